@@ -1,0 +1,44 @@
+#include "app/CommandLine.h"
+
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+
+namespace {
+constexpr int kUsageExitCode = 2;
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ParsedCommandLine parsed;
+    GameOptions& o = parsed.options;
+    CLI::App app{"Lamplit: a casual brain-teaser puzzle game.", "lamplit"};
+    app.set_version_flag("--version", std::string("lamplit ") + LAMPLIT_VERSION);
+    app.add_flag("--headless", o.headless, "Run without a window or sound device");
+    app.add_option("--frames", o.frames, "Run this many frames, then exit")->check(CLI::PositiveNumber);
+    app.add_option("--data-dir", o.dataDir, "Folder of the saved data (default: $XDG_DATA_HOME/lamplit)");
+    app.add_option("--assets", o.assetDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
+    app.add_option("--seed", o.seed, "Seed of the random numbers, for repeatable runs");
+    app.add_flag("--print-prefs", o.printPrefs, "Print every saved value as key=value, then exit");
+
+    // CLI11 wants the program name first and parses the rest in reverse.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        parsed.exitCode = 0;
+    } catch (const CLI::CallForVersion&) {
+        out << app.version() << "\n";
+        parsed.exitCode = 0;
+    } catch (const CLI::ParseError& e) {
+        err << "lamplit: " << e.what() << "\n\n" << app.help();
+        parsed.exitCode = kUsageExitCode;
+    }
+    return parsed;
+}
+
+ParsedCommandLine ParseCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return ParseCommandLine(args, out, err);
+}

@@ -1,0 +1,74 @@
+#include "app/GameApp.h"
+
+#include <chrono>
+#include <iostream>
+#include <system_error>
+
+#include "app/GameComponents.h"
+#include "engine/backend/HeadlessBackend.h"
+#include "engine/backend/SdlWindowBackend.h"
+#include "engine/core/Log.h"
+#include "engine/platform/DataDirectory.h"
+#include "engine/platform/PrefStore.h"
+#include "engine/resources/Resources.h"
+
+GameApp::GameApp(GameOptions options) : options_(std::move(options)) {}
+
+std::filesystem::path GameApp::FindAssetDir(const std::optional<std::filesystem::path>& flag) {
+    if (flag) return *flag;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (const auto& candidate : {exe.parent_path() / "assets", exe.parent_path() / "../share/lamplit/assets"}) {
+            if (std::filesystem::is_directory(candidate / "Scenes", ec)) return candidate;
+        }
+    }
+    return LAMPLIT_ASSET_DIR;
+}
+
+bool GameApp::Boot() {
+    RegisterGameComponents();
+    world_ = std::make_unique<engine::World>();
+    const auto dataDir = engine::ResolveDataDirectory(options_.dataDir);
+    engine::Log::Info(std::string("Lamplit ") + LAMPLIT_VERSION + ", saved data in " + dataDir.string());
+    world_->SetPrefs(engine::PrefStore::Open(dataDir / engine::kPrefStoreFileName));
+    const uint64_t seed = options_.seed.value_or(
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    world_->GetRandom().Seed(seed);
+    world_->GetResources().SetRoot(FindAssetDir(options_.assetDir));
+
+    auto scene = world_->GetResources().LoadTemplate(kStartScene);
+    if (!scene) {
+        engine::Log::Error("The start scene cannot load; is the asset folder right? (" +
+                           world_->GetResources().Root().string() + ")");
+        return false;
+    }
+    world_->LoadScene(*scene);
+    return true;
+}
+
+int GameApp::Run() {
+    if (options_.headless) {
+        engine::HeadlessBackend backend;
+        engine::RunFrameLoop(*world_, backend, options_.frames);
+        return 0;
+    }
+    std::string error;
+    auto window = engine::SdlWindowBackend::Create({}, &error);
+    if (!window) {
+        std::cerr << "lamplit: cannot open a window: " << error << ".\n"
+                  << "Use --headless to run without a display.\n";
+        return 1;
+    }
+    engine::RunFrameLoop(*world_, *window, options_.frames);
+    return 0;
+}
+
+int PrintPrefs(const std::filesystem::path& dataDir, std::ostream& out) {
+    const auto file = dataDir / engine::kPrefStoreFileName;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return 0;  // nothing saved yet; create nothing
+    auto prefs = engine::PrefStore::Open(file);
+    for (const auto& [key, value] : prefs->Listing()) out << key << '=' << value << '\n';
+    return 0;
+}

@@ -1,0 +1,15 @@
+#include "app/GameComponents.h"
+
+#include "data/DynamicDataControl.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "ui/BaseUIMenu.h"
+#include "ui/CanvasManager.h"
+
+void RegisterGameComponents() {
+    auto& registry = engine::ComponentRegistry::Global();
+    // ui
+    registry.Register<BaseUIMenu>("BaseUIMenu");
+    registry.Register<CanvasManager>("CanvasManager");
+    // data
+    registry.Register<DynamicDataControl>("DynamicDataControl");
+}

@@ -1,0 +1,4 @@
+#pragma once
+// Makes every component type of the game known to the template loader.
+
+void RegisterGameComponents();

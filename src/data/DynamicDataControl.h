@@ -1,0 +1,74 @@
+#pragma once
+// The player data store: reads progress, lamps and daily-calendar state from the preference
+// store when the game starts, keeps them for every other controller, and writes each value back
+// the moment it changes. Once loaded it opens the first screen.
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/platform/DateTime.h"
+#include "engine/resources/Fields.h"
+
+class DynamicDataControl : public engine::Component {
+public:
+    static DynamicDataControl* Ins;
+
+    // Scene values: the number of levels of each mode, the upper bounds of progress.
+    int totalLevelNum = 0;
+    int findItemTotalLevelNum = 0;
+
+    // Day of the month of the device's local date when the store loaded.
+    int NowDay = 0;
+    // Plays handed to the IQ meter of the next-level popup; not stored.
+    int countPlay = 0;
+    bool IsLoaded = false;
+
+    int CurLevel() const { return curLevel; }
+    // Only moves forward, and never past the last level.
+    void SetCurLevel(int v);
+    int FindItemCurLevel() const { return findItemCurLevel; }
+    void SetFindItemCurLevel(int v);
+    int CurPlayingLevel() const { return curPlayingLevel; }
+    // A level past the last one wraps to 1.
+    void SetCurPlayingLevel(int v);
+    int FindItemCurPlayingLevel() const { return findItemCurPlayingLevel; }
+    void SetFindItemCurPlayingLevel(int v);
+    int CurDaily() const { return curDaily; }
+    // Only moves forward; a day past 7 wraps to 1.
+    void SetCurDaily(int v);
+    int DayClaimDaily() const { return dayClaimDaily; }
+    void SetDayClaimDaily(int v);
+    int Lamp() const { return lamp; }
+    void SetLamp(int v);
+    int DaySpin() const { return daySpin; }
+    void SetDaySpin(int v);
+
+    // Stores a date-time under `key` as its one-member JSON text.
+    void SetDateTime(std::string_view key, engine::DateTime dateTime);
+    // The date-time stored under `key`; `defaultValue` when there is none or it cannot be read.
+    engine::DateTime GetDateTime(std::string_view key, engine::DateTime defaultValue) const;
+
+    static void Describe(engine::FieldList<DynamicDataControl>& f) {
+        f.Field("totalLevelNum", &DynamicDataControl::totalLevelNum);
+        f.Field("findItemTotalLevelNum", &DynamicDataControl::findItemTotalLevelNum);
+    }
+
+protected:
+    void OnCreated() override;
+    void OnFirstActive() override;
+    void OnDestroyed() override;
+
+private:
+    void Load();
+    void AdvanceCalendarIfNewDay();
+
+    int curLevel = 1;
+    int findItemCurLevel = 1;
+    int curPlayingLevel = -1;
+    int findItemCurPlayingLevel = -1;
+    int curDaily = 1;
+    int dayClaimDaily = 0;
+    int lamp = 0;
+    int daySpin = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// Loads templates by resource path ("UI/HomePanel", "Levels/Level7") from the asset folder,
+// once each; later requests get the same template.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/resources/Template.h"
+
+namespace engine {
+
+class Node;
+class World;
+
+class Resources {
+public:
+    explicit Resources(World& world) : world_(world) {}
+
+    void SetRoot(std::filesystem::path assetRoot);
+    const std::filesystem::path& Root() const { return root_; }
+
+    // The template at `path` (without ".json"), or null after one log line when it is missing
+    // or malformed. Failures are remembered too, so a broken file is reported once.
+    std::shared_ptr<const Template> LoadTemplate(std::string_view path);
+    // Loads and instantiates under `parent`; null when the template does not load.
+    Node* Instantiate(std::string_view path, Node* parent);
+    // Forgets every loaded template (for tools that edit files while running).
+    void ClearCache() { cache_.clear(); }
+
+private:
+    World& world_;
+    std::filesystem::path root_ = "assets";
+    std::map<std::string, std::shared_ptr<const Template>, std::less<>> cache_;
+};
+
+// Resource paths are names of our own assets: plain segments, no "..", no absolute paths.
+bool IsSafeResourcePath(std::string_view path);
+
+}  // namespace engine

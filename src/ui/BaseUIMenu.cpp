@@ -1,0 +1,9 @@
+#include "ui/BaseUIMenu.h"
+
+#include "engine/core/Node.h"
+
+void BaseUIMenu::Init(const engine::Args&) {}
+
+void BaseUIMenu::Close() { GetNode().SetActive(false); }
+
+void BaseUIMenu::OnBackClick() {}

@@ -1,0 +1,31 @@
+#pragma once
+// Bases of the game's UI components: every screen and popup derives from BaseUIMenu.
+
+#include <string>
+
+#include "engine/core/Args.h"
+#include "engine/core/Component.h"
+#include "engine/resources/Fields.h"
+#include "ui/UIConfig.h"
+
+// Common base of the game's UI components.
+class BaseUIComp : public engine::Component {};
+
+class BaseUIMenu : public BaseUIComp {
+public:
+    // The layer the screen belongs to; a value of its template.
+    ::UILayer UILayer = ::UILayer::Menu;
+    // The screen's name, written by the screen manager when it first creates the screen.
+    std::string UIID;
+
+    // Called by the screen manager every time the screen is opened.
+    virtual void Init(const engine::Args& initParams);
+    // Hides the screen. Screens call it at the end of their closing animation.
+    virtual void Close();
+    virtual void OnBackClick();
+
+    template <class Self>
+    static void Describe(engine::FieldList<Self>& f) {
+        f.Field("UILayer", &BaseUIMenu::UILayer);
+    }
+};

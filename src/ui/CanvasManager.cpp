@@ -1,0 +1,135 @@
+#include "ui/CanvasManager.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/World.h"
+#include "engine/resources/Resources.h"
+
+CanvasManager* CanvasManager::Ins = nullptr;
+
+namespace {
+
+void StretchToParent(engine::Node& node) {
+    node.SetLocalScale({1, 1, 1});
+    engine::RectLayout& r = node.Layout();
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    node.SetOffsetMin({0, 0});
+    node.SetOffsetMax({0, 0});
+}
+
+int LayerIndex(const BaseUIMenu& ui) { return static_cast<int>(ui.UILayer); }
+
+}  // namespace
+
+void CanvasManager::OnCreated() {
+    engine::Node& ui = *GetWorld().CreateNode("UI", &GetNode());
+    StretchToParent(ui);
+    for (const char* layerName : {"Menu", "Popup", "Top"}) {
+        engine::Node& layer = *GetWorld().CreateNode(layerName, &ui);
+        StretchToParent(layer);
+        UILayerParents.push_back(&layer);
+        OpenedUI.emplace_back();
+    }
+
+    if (dontDestroyOnLoad) {
+        if (Ins == nullptr) {
+            Ins = this;
+            GetWorld().KeepAcrossScenes(GetNode());
+        } else {
+            GetNode().Destroy();
+        }
+    } else {
+        Ins = this;
+    }
+}
+
+void CanvasManager::OnDestroyed() {
+    if (Ins == this) Ins = nullptr;
+}
+
+BaseUIMenu* CanvasManager::OpenUI(std::string_view name, const engine::Args& initParams, int overrideChildIndex) {
+    engine::Log::Info("OpenUI " + std::string(name));
+    BaseUIMenu* screen = nullptr;
+    if (auto it = LoadedUI.find(name); it != LoadedUI.end()) {
+        screen = it->second;
+        screen->GetNode().SetActive(true);
+        PlaceInLayer(*screen, overrideChildIndex, false);
+        screen->Init(initParams);
+    } else {
+        screen = CreateScreen(name);
+        if (!screen) return nullptr;
+        PlaceInLayer(*screen, overrideChildIndex, true);
+        screen->Init(initParams);
+        // Written after Init, so a screen's very first Init still sees it unset.
+        screen->UIID = std::string(name);
+    }
+    OpenedUI[LayerIndex(*screen)].push_back(screen);
+    return screen;
+}
+
+BaseUIMenu* CanvasManager::CreateScreen(std::string_view name) {
+    const std::string path = UIPath + std::string(name);
+    auto screenTemplate = GetWorld().GetResources().LoadTemplate(path);
+    if (!screenTemplate) {
+        engine::Log::Error("OpenUI " + std::string(name) + ": no usable UI template at " + path);
+        return nullptr;
+    }
+    // Built first and placed after, so that it is created inside the layer its template names.
+    std::unique_ptr<engine::Node> built = screenTemplate->Build(GetWorld());
+    BaseUIMenu* screen = built->GetComponent<BaseUIMenu>();
+    if (!screen) {
+        engine::Log::Error("OpenUI " + std::string(name) + ": the template's root has no screen component");
+        return nullptr;
+    }
+    const int layer = LayerIndex(*screen);
+    if (layer < 0 || layer >= static_cast<int>(UILayerParents.size())) {
+        engine::Log::Error("OpenUI " + std::string(name) + ": no layer " + std::to_string(layer));
+        return nullptr;
+    }
+    UILayerParents[layer]->AddChild(std::move(built));
+    LoadedUI.emplace(std::string(name), screen);
+    return screen;
+}
+
+void CanvasManager::PlaceInLayer(BaseUIMenu& screen, int overrideChildIndex, bool numberInLog) {
+    if (overrideChildIndex == kOnTop) {
+        screen.GetNode().SetAsLastSibling();
+        return;
+    }
+    engine::Log::Info(numberInLog ? "OverrideIndex " + std::to_string(overrideChildIndex) : "OverrideIndex");
+    screen.GetNode().SetSiblingIndex(overrideChildIndex);
+}
+
+void CanvasManager::CloseUI(BaseUIMenu* ui) {
+    if (!ui) return;
+    auto& opened = OpenedUI[LayerIndex(*ui)];
+    auto it = std::find(opened.begin(), opened.end(), ui);
+    if (it == opened.end()) {
+        engine::Log::Error("No Opened UI Name " + ui->UIID);
+        return;
+    }
+    ui->Close();
+    // Looked up again: Close may have opened or closed other screens.
+    auto again = std::find(opened.begin(), opened.end(), ui);
+    if (again != opened.end()) opened.erase(again);
+}
+
+void CanvasManager::CloseUI(std::string_view name) {
+    for (auto& opened : OpenedUI) {
+        for (BaseUIMenu* ui : opened) {
+            if (ui->UIID == name) {
+                CloseUI(ui);
+                return;
+            }
+        }
+    }
+    engine::Log::Error("No Opened UI Name " + std::string(name));
+}
+
+void CanvasManager::Init(std::string_view firstOpenUI, const engine::Args& initParams, std::string_view uiDataPath) {
+    UIPath = std::string(uiDataPath);
+    OpenUI(firstOpenUI, initParams, kOnTop);
+}

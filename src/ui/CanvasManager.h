@@ -1,0 +1,56 @@
+#pragma once
+// The screen manager: opens and closes every screen and popup by name. It creates each screen
+// from its template the first time it is asked for, keeps it for reuse, places it in one of
+// the draw layers, orders it there and hands it its arguments.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Args.h"
+#include "engine/core/Component.h"
+#include "engine/resources/Fields.h"
+#include "ui/BaseUIMenu.h"
+
+namespace engine {
+class Node;
+}
+
+class CanvasManager : public engine::Component {
+public:
+    // Position that puts a screen above every other screen of its layer.
+    static constexpr int kOnTop = 99;
+
+    static CanvasManager* Ins;
+
+    // When set, the manager survives scene changes and refuses a second instance.
+    bool dontDestroyOnLoad = false;
+    std::map<std::string, BaseUIMenu*, std::less<>> LoadedUI;
+    // One list per layer, in the order screens were opened through OpenUI (repeats included).
+    std::vector<std::vector<BaseUIMenu*>> OpenedUI;
+    std::vector<engine::Node*> UILayerParents;
+    std::string UIPath = "UI/";
+
+    // Opens screen `name` and passes `initParams` to its Init. Position 99 draws it above the
+    // screens of its layer; any other value is its position there (0: beneath the others).
+    // Returns the screen, or null when its template cannot be used.
+    BaseUIMenu* OpenUI(std::string_view name, const engine::Args& initParams = {}, int overrideChildIndex = kOnTop);
+    void CloseUI(BaseUIMenu* ui);
+    void CloseUI(std::string_view name);
+    // Sets the template path prefix and opens the first screen on top.
+    void Init(std::string_view firstOpenUI, const engine::Args& initParams, std::string_view uiDataPath = "UI/");
+
+    static void Describe(engine::FieldList<CanvasManager>& f) {
+        f.Field("dontDestroyOnLoad", &CanvasManager::dontDestroyOnLoad);
+        f.Field("UIPath", &CanvasManager::UIPath);
+    }
+
+protected:
+    void OnCreated() override;
+    void OnDestroyed() override;
+
+private:
+    BaseUIMenu* CreateScreen(std::string_view name);
+    void PlaceInLayer(BaseUIMenu& screen, int overrideChildIndex, bool numberInLog);
+};

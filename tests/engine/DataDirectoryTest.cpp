@@ -1,0 +1,89 @@
+// Where game data lives: the override, then XDG_DATA_HOME, then HOME, then the working folder.
+#include "engine/platform/DataDirectory.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Restores one environment variable when the test ends.
+class SavedEnv {
+  public:
+    explicit SavedEnv(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) saved_ = value;
+    }
+    ~SavedEnv() {
+        if (saved_) {
+            setenv(name_, saved_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    SavedEnv(const SavedEnv&) = delete;
+    SavedEnv& operator=(const SavedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+void SetOrUnset(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+        setenv(name, value->c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+struct PrecedenceCase {
+    const char* name;
+    std::optional<fs::path> override;
+    std::optional<std::string> xdg;
+    std::optional<std::string> home;
+    fs::path expected;
+    int warnings;
+};
+
+TEST(DataDirectoryTest, PicksTheFirstUsableSource) {
+    const std::vector<PrecedenceCase> cases = {
+        {"override wins", fs::path("/custom/dir"), "/xdg", "/home/u", "/custom/dir", 0},
+        {"relative override kept as given", fs::path("rel"), "/xdg", "/home/u", "rel", 0},
+        {"xdg over home", std::nullopt, "/xdg", "/home/u", "/xdg/lamplit", 0},
+        {"relative xdg ignored", std::nullopt, "xdg", "/home/u", "/home/u/.local/share/lamplit", 1},
+        {"empty xdg ignored", std::nullopt, "", "/home/u", "/home/u/.local/share/lamplit", 0},
+        {"home when no xdg", std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/lamplit",
+         0},
+        {"no home", std::nullopt, std::nullopt, std::nullopt, "./lamplit-data", 1},
+        {"empty home", std::nullopt, std::nullopt, "", "./lamplit-data", 1},
+    };
+    SavedEnv savedXdg("XDG_DATA_HOME");
+    SavedEnv savedHome("HOME");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetOrUnset("XDG_DATA_HOME", c.xdg);
+        SetOrUnset("HOME", c.home);
+        LogCapture log;
+        EXPECT_EQ(ResolveDataDirectory(c.override), c.expected);
+        EXPECT_EQ(log.CountAt(LogLevel::Warning), c.warnings) << log.Text();
+    }
+}
+
+TEST(DataDirectoryTest, CreatesNothing) {
+    SavedEnv savedXdg("XDG_DATA_HOME");
+    const fs::path base = fs::temp_directory_path() / "lamplit-datadir-never-created";
+    setenv("XDG_DATA_HOME", base.c_str(), 1);
+    EXPECT_EQ(ResolveDataDirectory(std::nullopt), base / "lamplit");
+    EXPECT_FALSE(fs::exists(base));
+}
+
+}  // namespace
+}  // namespace engine

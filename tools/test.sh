@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test through CTest.
+# --sanitize builds with the address and undefined-behaviour sanitizers into build-asan/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/tools/install-deps.sh"
+build="$("$root/tools/build.sh" "$@" | tail -n 1)"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
