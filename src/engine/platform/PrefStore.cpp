@@ -232,7 +232,7 @@ class PrefStore::Database {
     int QueryText(const char* sql, std::string& out);
     int QueryInt(const char* sql, std::int64_t& out);
     int Prepare(const char* sql, Statement& out, unsigned flags = 0);
-    Outcome Inspect(std::int64_t& version);
+    Outcome Check(std::int64_t& version);
     Outcome SetUp(const std::filesystem::path& file, std::int64_t version, ValueMap& values);
     int ReadTableShape(std::string& shape);
     int Load(const std::filesystem::path& file, ValueMap& values);
@@ -397,7 +397,7 @@ PrefStore::Database::Outcome PrefStore::Database::Open(const std::filesystem::pa
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
 
     std::int64_t version = 0;
-    if (Outcome failed = database->Inspect(version); failed.problem != Problem::None) {
+    if (Outcome failed = database->Check(version); failed.problem != Problem::None) {
         return failed;
     }
     if (Outcome failed = database->SetUp(file, version, values); failed.problem != Problem::None) {
@@ -409,7 +409,7 @@ PrefStore::Database::Outcome PrefStore::Database::Open(const std::filesystem::pa
 }
 
 // Reads only: decides whether the file is a store this build may write to.
-PrefStore::Database::Outcome PrefStore::Database::Inspect(std::int64_t& version) {
+PrefStore::Database::Outcome PrefStore::Database::Check(std::int64_t& version) {
     if (sqlite3_db_readonly(db_, "main") == 1) {
         return {nullptr, Problem::Unopenable, "the file is read-only"};
     }
@@ -450,7 +450,7 @@ PrefStore::Database::Outcome PrefStore::Database::Inspect(std::int64_t& version)
     return {};
 }
 
-// Sets up a file that passed Inspect: journal, table, kept statements, and the values.
+// Sets up a file that passed Check: journal, table, kept statements, and the values.
 PrefStore::Database::Outcome PrefStore::Database::SetUp(const std::filesystem::path& file,
                                                         std::int64_t version, ValueMap& values) {
     std::string mode;

@@ -1,0 +1,54 @@
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
+    std::ostringstream o, e;
+    auto parsed = ParseCommandLine(args, o, e);
+    if (out) *out = o.str();
+    if (err) *err = e.str();
+    return parsed;
+}
+
+TEST(CommandLineTest, ReadsEveryFlag) {
+    const auto p = Parse({"--headless", "--frames", "10", "--data-dir", "/tmp/d", "--seed", "9", "--print-prefs"});
+    EXPECT_FALSE(p.exitCode);
+    EXPECT_TRUE(p.options.headless);
+    EXPECT_EQ(p.options.frames, 10);
+    EXPECT_EQ(p.options.dataDir, std::filesystem::path("/tmp/d"));
+    EXPECT_EQ(p.options.seed, 9u);
+    EXPECT_TRUE(p.options.printPrefs);
+    EXPECT_FALSE(Parse({}).options.headless);
+}
+
+TEST(CommandLineTest, HelpVersionAndBadFlags) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        bool toErr;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, false, "--data-dir"},
+        {{"--version"}, 0, false, "lamplit 0."},
+        {{"--bogus"}, 2, true, "--headless"},
+        {{"--frames"}, 2, true, "Usage"},
+        {{"--frames", "-3"}, 2, true, "Usage"},
+        {{"--frames", "ten"}, 2, true, "Usage"},
+        {{"stray"}, 2, true, "Usage"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        const auto p = Parse(c.args, &out, &err);
+        ASSERT_TRUE(p.exitCode) << c.args[0];
+        EXPECT_EQ(*p.exitCode, c.exitCode) << c.args[0];
+        const std::string& text = c.toErr ? err : out;
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.args[0] << ": " << text;
+    }
+}
+
+}  // namespace

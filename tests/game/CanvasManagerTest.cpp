@@ -1,0 +1,182 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "support/TestWorld.h"
+#include "ui/CanvasManager.h"
+#include "ui/TransformFindExtensions.h"
+
+using engine::Node;
+using testing_support::TestWorld;
+
+namespace {
+
+// A screen that remembers how it was opened.
+class ProbeScreen : public BaseUIMenu {
+public:
+    std::vector<engine::Args> inits;
+    std::vector<std::string> uiidAtInit;
+    void Init(const engine::Args& initParams) override {
+        inits.push_back(initParams);
+        uiidAtInit.push_back(UIID);
+    }
+    static void Describe(engine::FieldList<ProbeScreen>& f) { BaseUIMenu::Describe(f); }
+};
+
+class CanvasManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        engine::ComponentRegistry::Global().Register<ProbeScreen>("ProbeScreen");
+    }
+    void SetUp() override {
+        tw.UseFixtures();
+        Node* canvas = tw->CreateNode("Canvas");
+        canvas->Layout().sizeDelta = {1080, 1920};
+        manager = canvas->AddComponent<CanvasManager>();
+    }
+    ProbeScreen* Open(const char* name, engine::Args args = {}, int index = CanvasManager::kOnTop) {
+        return dynamic_cast<ProbeScreen*>(manager->OpenUI(name, args, index));
+    }
+    const std::vector<BaseUIMenu*>& Opened(UILayer layer) { return manager->OpenedUI[static_cast<int>(layer)]; }
+    Node* LayerNode(UILayer layer) { return manager->UILayerParents[static_cast<int>(layer)]; }
+
+    TestWorld tw;
+    engine::LogCapture log;
+    CanvasManager* manager = nullptr;
+};
+
+TEST_F(CanvasManagerTest, BuildsThreeStretchedLayersInDrawingOrder) {
+    EXPECT_EQ(CanvasManager::Ins, manager);
+    Node* ui = manager->GetNode().Find("UI");
+    ASSERT_TRUE(ui);
+    ASSERT_EQ(ui->ChildCount(), 3u);
+    const char* names[] = {"Menu", "Popup", "Top"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ui->Child(i)->Name(), names[i]);
+        EXPECT_EQ(manager->UILayerParents[i], ui->Child(i));
+        EXPECT_EQ(ui->Child(i)->RectSize(), (engine::Vec2{1080, 1920}));
+    }
+    EXPECT_EQ(manager->OpenedUI.size(), 3u);
+}
+
+TEST_F(CanvasManagerTest, FirstOpenCreatesTheScreenInItsLayerAndNamesItAfterInit) {
+    ProbeScreen* popup = Open("ProbePopup", {1, "x"});
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->GetNode().Parent(), LayerNode(UILayer::Popup));
+    ASSERT_EQ(popup->inits.size(), 1u);
+    EXPECT_EQ(popup->inits[0].IntAt(0), 1);
+    EXPECT_EQ(popup->inits[0].StringAt(1), "x");
+    EXPECT_EQ(popup->uiidAtInit[0], "");  // unset during the very first Init
+    EXPECT_EQ(popup->UIID, "ProbePopup");
+    EXPECT_EQ(Opened(UILayer::Popup), (std::vector<BaseUIMenu*>{popup}));
+    EXPECT_EQ(manager->LoadedUI.at("ProbePopup"), popup);
+}
+
+TEST_F(CanvasManagerTest, ReopeningReusesTheScreenAndListsItAgain) {
+    ProbeScreen* home = Open("ProbePanel", {0});
+    ProbeScreen* again = Open("ProbePanel", {1});
+    EXPECT_EQ(home, again);
+    ASSERT_EQ(home->inits.size(), 2u);
+    EXPECT_EQ(home->inits[1].IntAt(0), 1);
+    EXPECT_EQ(home->uiidAtInit[1], "ProbePanel");
+    EXPECT_EQ(Opened(UILayer::Menu).size(), 2u);
+
+    manager->CloseUI("ProbePanel");
+    EXPECT_FALSE(home->GetNode().ActiveSelf());
+    EXPECT_EQ(Opened(UILayer::Menu).size(), 1u);
+    Open("ProbePanel");
+    EXPECT_TRUE(home->GetNode().ActiveSelf());
+}
+
+TEST_F(CanvasManagerTest, PositionZeroGoesBeneathAndNinetyNineOnTop) {
+    ProbeScreen* other = Open("OtherPanel");
+    ProbeScreen* probe = Open("ProbePanel", {}, 0);
+    EXPECT_EQ(LayerNode(UILayer::Menu)->Child(0), &probe->GetNode());
+    EXPECT_TRUE(log.Has("OverrideIndex 0"));
+
+    Open("ProbePanel");  // reopened on top
+    EXPECT_EQ(LayerNode(UILayer::Menu)->Child(1), &probe->GetNode());
+    log.Clear();
+    Open("ProbePanel", {}, 0);  // reopened beneath: the short log line
+    EXPECT_EQ(LayerNode(UILayer::Menu)->Child(0), &probe->GetNode());
+    EXPECT_EQ(LayerNode(UILayer::Menu)->Child(1), &other->GetNode());
+    EXPECT_TRUE(log.Has("OverrideIndex"));
+}
+
+TEST_F(CanvasManagerTest, ScreenThatClosedItselfIsClosedAgainByName) {
+    ProbeScreen* popup = Open("ProbePopup");
+    Open("ProbePopup");
+    popup->Close();  // hides, stays listed
+    EXPECT_EQ(Opened(UILayer::Popup).size(), 2u);
+    manager->CloseUI("ProbePopup");
+    EXPECT_FALSE(popup->GetNode().ActiveSelf());
+    EXPECT_EQ(Opened(UILayer::Popup).size(), 1u);
+    EXPECT_EQ(log.CountAt(engine::LogLevel::Error), 0);
+}
+
+TEST_F(CanvasManagerTest, ClosingWhatIsNotOpenOnlyLogs) {
+    manager->CloseUI("DailyPopup");
+    EXPECT_TRUE(log.Has("No Opened UI Name DailyPopup"));
+
+    ProbeScreen* popup = Open("ProbePopup");
+    manager->CloseUI(popup);
+    log.Clear();
+    popup->GetNode().SetActive(true);
+    manager->CloseUI(popup);  // no longer listed: stays shown
+    EXPECT_TRUE(log.Has("No Opened UI Name ProbePopup"));
+    EXPECT_EQ(log.Lines()[0].level, engine::LogLevel::Error);
+    EXPECT_TRUE(popup->GetNode().ActiveSelf());
+}
+
+TEST_F(CanvasManagerTest, UnusableTemplatesOpenNothing) {
+    for (const char* name : {"Missing", "NotAScreen", "BadLayer"}) {
+        log.Clear();
+        EXPECT_EQ(manager->OpenUI(name, {}), nullptr) << name;
+        EXPECT_GE(log.CountAt(engine::LogLevel::Error), 1) << name;
+        EXPECT_FALSE(manager->LoadedUI.contains(name));
+    }
+    for (const auto& list : manager->OpenedUI) EXPECT_TRUE(list.empty());
+}
+
+TEST_F(CanvasManagerTest, InitSetsThePathAndOpensOnTop) {
+    manager->Init("ProbePanel", {5}, "UI/");
+    ASSERT_EQ(Opened(UILayer::Menu).size(), 1u);
+    EXPECT_EQ(dynamic_cast<ProbeScreen*>(Opened(UILayer::Menu)[0])->inits[0].IntAt(0), 5);
+}
+
+TEST_F(CanvasManagerTest, SecondManagerThatSurvivesScenesDestroysItself) {
+    CanvasManager* first = manager;
+    first->dontDestroyOnLoad = true;  // as the scene would have it; Ins already set
+    Node* node = tw->CreateDetached("Canvas2").release();
+    auto* second = node->AddComponent<CanvasManager>();
+    second->dontDestroyOnLoad = true;
+    tw->AddRoot(std::unique_ptr<Node>(node));
+    EXPECT_EQ(CanvasManager::Ins, first);
+    engine::Ref<Node> ref(node);
+    tw.Step();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(CanvasManager::Ins, first);
+
+    Node* third = tw->CreateNode("Canvas3");
+    auto* replacing = third->AddComponent<CanvasManager>();  // not kept: simply takes over
+    EXPECT_EQ(CanvasManager::Ins, replacing);
+}
+
+TEST(TransformFindExtensionsTest, SearchesDepthFirstIgnoringCase) {
+    TestWorld tw;
+    Node* root = tw->CreateNode("Root");
+    Node* a = tw->CreateNode("Panel", root);
+    Node* deep = tw->CreateNode("ButtonPlay", a);
+    tw->CreateNode("ButtonInside", deep);
+    Node* b = tw->CreateNode("buttonHome", root);
+    EXPECT_EQ(TransformFindExtensions::FindDeepChild(*root, "BUTTONPLAY"), deep);
+    EXPECT_EQ(TransformFindExtensions::FindDeepChildLower(*root, "buttonhome"), b);
+    EXPECT_EQ(TransformFindExtensions::FindDeepChild(*root, "Root"), nullptr);  // descendants only
+    EXPECT_EQ(TransformFindExtensions::FindDeepChildsWithStartName(*root, "Button"),
+              (std::vector<Node*>{deep, b}));  // not below a match
+}
+
+}  // namespace
