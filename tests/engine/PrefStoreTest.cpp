@@ -532,6 +532,18 @@ TEST_F(PrefStoreTest, UnwritableDirectoryFallsBackToMemory) {
     EXPECT_TRUE(SameBytes(ReadBytes(dir_ / "damaged.db"), garbage));
 }
 
+// Runs for every user, root included: no one can make a folder where a file stands.
+TEST_F(PrefStoreTest, FolderBlockedByAFileFallsBackToMemory) {
+    WriteBytes(dir_ / "blocker", "not a folder");
+    LogCapture log;
+    auto store = PrefStore::Open(dir_ / "blocker" / "prefs.db");
+    EXPECT_FALSE(store->IsDurable());
+    EXPECT_EQ(log.CountAt(LogLevel::Error), 1) << log.Text();
+    store->SetInt("volume", 3);
+    EXPECT_EQ(store->GetInt("volume"), 3);
+    EXPECT_TRUE(SameBytes(ReadBytes(dir_ / "blocker"), "not a folder"));
+}
+
 TEST_F(PrefStoreTest, InMemoryStoreIsNotDurable) {
     auto store = PrefStore::InMemory();
     EXPECT_FALSE(store->IsDurable());
