@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/Log.h"
-#include "engine/core/World.h"
-#include "engine/resources/ComponentRegistry.h"
-#include "engine/resources/Template.h"
+#include "engine/scene/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Template.h"
 
 namespace {
 

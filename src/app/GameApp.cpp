@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/DataDirectory.h"
 #include "engine/platform/PrefStore.h"
-#include "engine/resources/Resources.h"
+#include "engine/scene/Resources.h"
 
 GameApp::GameApp(GameOptions options) : options_(std::move(options)) {}
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
-#include "engine/core/World.h"
+#include "engine/scene/World.h"
 
 class GameApp {
 public:

@@ -1,7 +1,7 @@
 #include "app/GameComponents.h"
 
 #include "data/DynamicDataControl.h"
-#include "engine/resources/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "ui/BaseUIMenu.h"
 #include "ui/CanvasManager.h"
 

@@ -2,8 +2,8 @@
 
 #include "data/JsonDateTime.h"
 #include "engine/core/Log.h"
-#include "engine/core/Node.h"
-#include "engine/core/World.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
 #include "engine/platform/PrefStore.h"
 #include "ui/CanvasManager.h"
 #include "ui/UIConfig.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Component.h"
+#include "engine/scene/Component.h"
 #include "engine/platform/DateTime.h"
-#include "engine/resources/Fields.h"
+#include "engine/scene/Fields.h"
 
 class DynamicDataControl : public engine::Component {
 public:

@@ -1,6 +1,6 @@
 #include "ui/BaseUIMenu.h"
 
-#include "engine/core/Node.h"
+#include "engine/scene/Node.h"
 
 void BaseUIMenu::Init(const engine::Args&) {}
 

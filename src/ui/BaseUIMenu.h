@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/Args.h"
-#include "engine/core/Component.h"
-#include "engine/resources/Fields.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Fields.h"
 #include "ui/UIConfig.h"
 
 // Common base of the game's UI components.

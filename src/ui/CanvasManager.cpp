@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/core/Node.h"
-#include "engine/core/World.h"
-#include "engine/resources/Resources.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+#include "engine/scene/Resources.h"
 
 CanvasManager* CanvasManager::Ins = nullptr;
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/Args.h"
-#include "engine/core/Component.h"
-#include "engine/resources/Fields.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Fields.h"
 #include "ui/BaseUIMenu.h"
 
 namespace engine {

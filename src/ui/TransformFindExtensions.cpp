@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "engine/core/Node.h"
+#include "engine/scene/Node.h"
 
 namespace {
 

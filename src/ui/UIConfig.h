@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "engine/resources/Fields.h"
+#include "engine/scene/Fields.h"
 
 struct UIConfig {
     static constexpr const char* GameplayPanel = "GameplayPanel";

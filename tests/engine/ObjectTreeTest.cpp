@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "engine/core/Node.h"
-#include "engine/core/World.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
 #include "support/TestWorld.h"
 
 using engine::Node;

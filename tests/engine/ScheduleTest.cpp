@@ -7,8 +7,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Notice.h"
-#include "engine/core/Routine.h"
-#include "engine/core/World.h"
+#include "engine/scene/Routine.h"
+#include "engine/scene/World.h"
 #include "support/TestWorld.h"
 
 using engine::Node;

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "engine/core/World.h"
-#include "engine/resources/ComponentRegistry.h"
-#include "engine/resources/Resources.h"
-#include "engine/resources/Template.h"
+#include "engine/scene/World.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/Template.h"
 #include "support/TestWorld.h"
 
 using engine::Node;

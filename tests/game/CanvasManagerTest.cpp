@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "engine/resources/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "support/TestWorld.h"
 #include "ui/CanvasManager.h"
 #include "ui/TransformFindExtensions.h"

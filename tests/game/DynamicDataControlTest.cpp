@@ -4,7 +4,7 @@
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PrefStore.h"
-#include "engine/resources/Resources.h"
+#include "engine/scene/Resources.h"
 #include "support/TestWorld.h"
 #include "ui/CanvasManager.h"
 

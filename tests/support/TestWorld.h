@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/World.h"
+#include "engine/scene/World.h"
 #include "engine/platform/DateTime.h"
 #include "engine/platform/PrefStore.h"
-#include "engine/resources/Resources.h"
+#include "engine/scene/Resources.h"
 
 namespace testing_support {
 

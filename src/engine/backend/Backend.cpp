@@ -1,6 +1,6 @@
 #include "engine/backend/Backend.h"
 
-#include "engine/core/World.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 

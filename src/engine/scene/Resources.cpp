@@ -1,4 +1,4 @@
-#include "engine/resources/Resources.h"
+#include "engine/scene/Resources.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,8 +1,8 @@
-#include "engine/core/Node.h"
+#include "engine/scene/Node.h"
 
 #include <algorithm>
 
-#include "engine/core/World.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 

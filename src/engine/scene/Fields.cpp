@@ -1,4 +1,4 @@
-#include "engine/resources/Fields.h"
+#include "engine/scene/Fields.h"
 
 #include <cstdlib>
 

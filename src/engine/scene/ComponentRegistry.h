@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Component.h"
-#include "engine/resources/Fields.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Fields.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/resources/ComponentRegistry.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace engine {
 

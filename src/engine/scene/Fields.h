@@ -24,9 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Component.h"
+#include "engine/scene/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "engine/scene/Node.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "engine/scene/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 

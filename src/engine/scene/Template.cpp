@@ -1,10 +1,10 @@
-#include "engine/resources/Template.h"
+#include "engine/scene/Template.h"
 
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/core/World.h"
-#include "engine/resources/ComponentRegistry.h"
+#include "engine/scene/World.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/World.h"
+#include "engine/scene/World.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,8 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/platform/DateTime.h"
 #include "engine/platform/PrefStore.h"
-#include "engine/resources/Resources.h"
-#include "engine/resources/Template.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/Template.h"
 
 namespace engine {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/core/Node.h"
+#include "engine/scene/Node.h"
 #include "engine/core/Random.h"
-#include "engine/core/Routine.h"
+#include "engine/scene/Routine.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/resources/Template.h"
+#include "engine/scene/Template.h"
 
 namespace engine {
 
