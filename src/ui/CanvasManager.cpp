@@ -73,10 +73,7 @@ BaseUIMenu* CanvasManager::OpenUI(std::string_view name, const engine::Args& ini
 BaseUIMenu* CanvasManager::CreateScreen(std::string_view name) {
     const std::string path = UIPath + std::string(name);
     auto screenTemplate = GetWorld().GetResources().LoadTemplate(path);
-    if (!screenTemplate) {
-        engine::Log::Error("OpenUI " + std::string(name) + ": no usable UI template at " + path);
-        return nullptr;
-    }
+    if (!screenTemplate) return nullptr;  // the loader has said why
     // Built first and placed after, so that it is created inside the layer its template names.
     std::unique_ptr<engine::Node> built = screenTemplate->Build(GetWorld());
     BaseUIMenu* screen = built->GetComponent<BaseUIMenu>();

@@ -46,6 +46,19 @@ engine::Routine WaitUnscaled(Trace* trace, double seconds) {
     trace->finished = true;
 }
 
+engine::Routine WaitOneFrame(int* done) {
+    co_await engine::NextFrame{};
+    ++*done;
+}
+
+// Starts many routines from inside a running one, so the world's list of routines grows under it.
+engine::Routine StartMany(engine::World* world, Node* host, int count, int* done) {
+    for (int i = 0; i < count; ++i) world->StartRoutine(*host, WaitOneFrame(done));
+    co_await engine::NextFrame{};
+    for (int i = 0; i < count; ++i) world->StartRoutine(*host, WaitOneFrame(done));
+    ++*done;
+}
+
 class ScheduleTest : public ::testing::Test {
 protected:
     TestWorld tw;
@@ -121,6 +134,14 @@ TEST_F(ScheduleTest, StopByHandleAndRefusedOnInactiveHost) {
     EXPECT_FALSE(tw->StartRoutine(*host, MarkEveryFrame(tw.world.get(), &t2)));
     EXPECT_TRUE(t2.frames.empty());
     EXPECT_EQ(log.CountAt(engine::LogLevel::Warning), 1);
+}
+
+TEST_F(ScheduleTest, RoutinesStartedFromRoutinesAllRun) {
+    int done = 0;
+    tw->StartRoutine(*host, StartMany(tw.world.get(), host, 50, &done));
+    tw.Step(3);
+    EXPECT_EQ(done, 101);
+    EXPECT_EQ(tw->RunningRoutines(), 0u);
 }
 
 TEST_F(ScheduleTest, TimeScaleZeroHoldsGameTimeButNotUnscaledTime) {

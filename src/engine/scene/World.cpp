@@ -11,7 +11,6 @@
 
 namespace engine {
 namespace {
-World* currentWorld = nullptr;
 // Game clock readings are sums of frame steps; this keeps 60 steps of 1/60 s equal to 1 s.
 constexpr double kTimeEpsilon = 1e-7;
 }  // namespace
@@ -61,10 +60,7 @@ World::World()
     : prefs_(PrefStore::InMemory()),
       resources_(std::make_unique<Resources>(*this)),
       wallClock_(&WallClock::System()),
-      timeZone_(&TimeZone::System()),
-      previousCurrent_(currentWorld) {
-    currentWorld = this;
-}
+      timeZone_(&TimeZone::System()) {}
 
 World::~World() {
     // Tear the tree down while the world's services still exist: destroyed hooks may use them.
@@ -72,10 +68,7 @@ World::~World() {
     for (auto& slot : routines_)
         if (slot.handle) slot.handle.destroy();
     routines_.clear();
-    if (currentWorld == this) currentWorld = previousCurrent_;
 }
-
-World* World::Current() { return currentWorld; }
 
 Node* World::CreateNode(std::string name, Node* parent) {
     auto node = CreateDetached(std::move(name));

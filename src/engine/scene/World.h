@@ -42,9 +42,6 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world most recently created and still alive; for code without a node at hand.
-    static World* Current();
-
     // --- object tree --------------------------------------------------------------------------
     // A new node: a child of `parent`, or a root of the world when `parent` is null.
     Node* CreateNode(std::string name, Node* parent = nullptr);
@@ -150,7 +147,6 @@ private:
     std::unique_ptr<Resources> resources_;
     const WallClock* wallClock_;
     const TimeZone* timeZone_;
-    World* previousCurrent_;
 };
 
 }  // namespace engine
