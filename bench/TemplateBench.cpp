@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/Log.h"
-#include "engine/scene/World.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Template.h"
+#include "engine/scene/World.h"
 
 namespace {
 
@@ -32,14 +32,18 @@ std::string ScreenJson(int rows) {
         for (int t = 0; t < 8; ++t) {
             if (!tiles.empty()) tiles += ",";
             const std::string name = "Tile" + std::to_string(t);
-            tiles += R"({"name": ")" + name + R"(", "rect": {"anchorMin": [0, 1], "anchorMax": [0, 1],
-                "anchoredPosition": [)" + std::to_string(t * 120) + R"(, -60], "sizeDelta": [110, 110]},
-                "components": [{"type": "BenchTile", "day": )" + std::to_string(t) +
-                     R"(, "count": 20, "label": "Day", "icon": "Row)" + std::to_string(r) + "/" + name + R"(/Icon"}],
+            tiles += R"({"name": ")" + name +
+                     R"(", "rect": {"anchorMin": [0, 1], "anchorMax": [0, 1],
+                "anchoredPosition": [)" +
+                     std::to_string(t * 120) + R"(, -60], "sizeDelta": [110, 110]},
+                "components": [{"type": "BenchTile", "day": )" +
+                     std::to_string(t) + R"(, "count": 20, "label": "Day", "icon": "Row)" +
+                     std::to_string(r) + "/" + name + R"(/Icon"}],
                 "children": [{"name": "Icon", "scale": 0.8}]})";
         }
         if (!rowsJson.empty()) rowsJson += ",";
-        rowsJson += R"({"name": "Row)" + std::to_string(r) + R"(", "rect": "stretch", "children": [)" + tiles + "]}";
+        rowsJson += R"({"name": "Row)" + std::to_string(r) +
+                    R"(", "rect": "stretch", "children": [)" + tiles + "]}";
     }
     return R"({"name": "Screen", "rect": "stretch", "children": [)" + rowsJson + "]}";
 }
@@ -65,8 +69,9 @@ void BM_InstantiatePerNode(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * nodesPerInstance);
     state.counters["nodes"] = static_cast<double>(nodesPerInstance);
-    state.counters["per_node"] = benchmark::Counter(static_cast<double>(state.iterations() * nodesPerInstance),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_node"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * nodesPerInstance),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_InstantiatePerNode)->Arg(1)->Arg(10);
 

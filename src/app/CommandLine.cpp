@@ -8,15 +8,19 @@ namespace {
 constexpr int kUsageExitCode = 2;
 }
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
+                                   std::ostream& err) {
     ParsedCommandLine parsed;
     GameOptions& o = parsed.options;
     CLI::App app{"Lamplit: a casual brain-teaser puzzle game.", "lamplit"};
     app.set_version_flag("--version", std::string("lamplit ") + LAMPLIT_VERSION);
     app.add_flag("--headless", o.headless, "Run without a window or sound device");
-    app.add_option("--frames", o.frames, "Run this many frames, then exit")->check(CLI::PositiveNumber);
-    app.add_option("--data-dir", o.dataDir, "Folder of the saved data (default: $XDG_DATA_HOME/lamplit)");
-    app.add_option("--assets", o.assetDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
+    app.add_option("--frames", o.frames, "Run this many frames, then exit")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--data-dir", o.dataDir,
+                   "Folder of the saved data (default: $XDG_DATA_HOME/lamplit)");
+    app.add_option("--assets", o.assetDir, "Folder of the game's assets")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--seed", o.seed, "Seed of the random numbers, for repeatable runs");
     app.add_flag("--print-prefs", o.printPrefs, "Print every saved value as key=value, then exit");
 

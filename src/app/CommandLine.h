@@ -24,5 +24,6 @@ struct ParsedCommandLine {
 };
 
 // Help and version go to `out`; errors and the usage after them to `err` (exit code 2).
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
+                                   std::ostream& err);
 ParsedCommandLine ParseCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -19,7 +19,8 @@ std::filesystem::path GameApp::FindAssetDir(const std::optional<std::filesystem:
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (const auto& candidate : {exe.parent_path() / "assets", exe.parent_path() / "../share/lamplit/assets"}) {
+        for (const auto& candidate :
+             {exe.parent_path() / "assets", exe.parent_path() / "../share/lamplit/assets"}) {
             if (std::filesystem::is_directory(candidate / "Scenes", ec)) return candidate;
         }
     }
@@ -30,7 +31,8 @@ bool GameApp::Boot() {
     RegisterGameComponents();
     world_ = std::make_unique<engine::World>();
     const auto dataDir = engine::ResolveDataDirectory(options_.dataDir);
-    engine::Log::Info(std::string("Lamplit ") + LAMPLIT_VERSION + ", saved data in " + dataDir.string());
+    engine::Log::Info(std::string("Lamplit ") + LAMPLIT_VERSION + ", saved data in " +
+                      dataDir.string());
     world_->SetPrefs(engine::PrefStore::Open(dataDir / engine::kPrefStoreFileName));
     const uint64_t seed = options_.seed.value_or(
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));

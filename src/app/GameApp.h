@@ -9,7 +9,7 @@
 #include "engine/scene/World.h"
 
 class GameApp {
-public:
+  public:
     static constexpr const char* kStartScene = "Scenes/Start";
 
     explicit GameApp(GameOptions options);
@@ -23,7 +23,7 @@ public:
     // The asset folder: the flag, else "assets" beside the program, else the source tree's.
     static std::filesystem::path FindAssetDir(const std::optional<std::filesystem::path>& flag);
 
-private:
+  private:
     GameOptions options_;
     std::unique_ptr<engine::World> world_;
 };

@@ -2,9 +2,9 @@
 
 #include "data/JsonDateTime.h"
 #include "engine/core/Log.h"
+#include "engine/platform/PrefStore.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "engine/platform/PrefStore.h"
 #include "ui/CanvasManager.h"
 #include "ui/UIConfig.h"
 
@@ -15,13 +15,17 @@ constexpr int kFirstRunLamps = 50;
 constexpr int kCalendarDays = 7;
 }  // namespace
 
-void DynamicDataControl::OnCreated() { Ins = this; }
+void DynamicDataControl::OnCreated() {
+    Ins = this;
+}
 
 void DynamicDataControl::OnDestroyed() {
     if (Ins == this) Ins = nullptr;
 }
 
-void DynamicDataControl::OnFirstActive() { Load(); }
+void DynamicDataControl::OnFirstActive() {
+    Load();
+}
 
 void DynamicDataControl::Load() {
     engine::PrefStore& prefs = GetWorld().Prefs();
@@ -110,22 +114,25 @@ void DynamicDataControl::SetDaySpin(int v) {
 }
 
 void DynamicDataControl::SetDateTime(std::string_view key, engine::DateTime dateTime) {
-    GetWorld().Prefs().SetString(key, JsonDateTime::From(dateTime, GetWorld().GetTimeZone()).ToJson());
+    GetWorld().Prefs().SetString(key,
+                                 JsonDateTime::From(dateTime, GetWorld().GetTimeZone()).ToJson());
 }
 
-engine::DateTime DynamicDataControl::GetDateTime(std::string_view key, engine::DateTime defaultValue) const {
+engine::DateTime DynamicDataControl::GetDateTime(std::string_view key,
+                                                 engine::DateTime defaultValue) const {
     const std::string text = GetWorld().Prefs().GetString(key, "");
     if (text.empty()) return defaultValue;
     std::string error;
     const auto stored = JsonDateTime::FromJson(text, &error);
     if (!stored) {
-        engine::Log::Warning("Stored date-time '" + std::string(key) + "' cannot be read (" + error +
-                             "); using the default");
+        engine::Log::Warning("Stored date-time '" + std::string(key) + "' cannot be read (" +
+                             error + "); using the default");
         return defaultValue;
     }
     const auto decoded = stored->ToDateTime(GetWorld().GetTimeZone());
     if (!decoded) {
-        engine::Log::Warning("Stored date-time '" + std::string(key) + "' is outside the calendar; using the default");
+        engine::Log::Warning("Stored date-time '" + std::string(key) +
+                             "' is outside the calendar; using the default");
         return defaultValue;
     }
     return *decoded;

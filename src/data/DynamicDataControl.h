@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/scene/Component.h"
 #include "engine/platform/DateTime.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
 
 class DynamicDataControl : public engine::Component {
-public:
+  public:
     static DynamicDataControl* Ins;
 
     // Scene values: the number of levels of each mode, the upper bounds of progress.
@@ -54,12 +54,12 @@ public:
         f.Field("findItemTotalLevelNum", &DynamicDataControl::findItemTotalLevelNum);
     }
 
-protected:
+  protected:
     void OnCreated() override;
     void OnFirstActive() override;
     void OnDestroyed() override;
 
-private:
+  private:
     void Load();
     void AdvanceCalendarIfNewDay();
 

@@ -4,6 +4,8 @@
 
 void BaseUIMenu::Init(const engine::Args&) {}
 
-void BaseUIMenu::Close() { GetNode().SetActive(false); }
+void BaseUIMenu::Close() {
+    GetNode().SetActive(false);
+}
 
 void BaseUIMenu::OnBackClick() {}

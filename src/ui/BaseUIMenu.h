@@ -12,7 +12,7 @@
 class BaseUIComp : public engine::Component {};
 
 class BaseUIMenu : public BaseUIComp {
-public:
+  public:
     // The layer the screen belongs to; a value of its template.
     ::UILayer UILayer = ::UILayer::Menu;
     // The screen's name, written by the screen manager when it first creates the screen.

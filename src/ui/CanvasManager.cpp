@@ -4,8 +4,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
-#include "engine/scene/World.h"
 #include "engine/scene/Resources.h"
+#include "engine/scene/World.h"
 
 CanvasManager* CanvasManager::Ins = nullptr;
 
@@ -20,7 +20,9 @@ void StretchToParent(engine::Node& node) {
     node.SetOffsetMax({0, 0});
 }
 
-int LayerIndex(const BaseUIMenu& ui) { return static_cast<int>(ui.UILayer); }
+int LayerIndex(const BaseUIMenu& ui) {
+    return static_cast<int>(ui.UILayer);
+}
 
 }  // namespace
 
@@ -50,7 +52,8 @@ void CanvasManager::OnDestroyed() {
     if (Ins == this) Ins = nullptr;
 }
 
-BaseUIMenu* CanvasManager::OpenUI(std::string_view name, const engine::Args& initParams, int overrideChildIndex) {
+BaseUIMenu* CanvasManager::OpenUI(std::string_view name, const engine::Args& initParams,
+                                  int overrideChildIndex) {
     engine::Log::Info("OpenUI " + std::string(name));
     BaseUIMenu* screen = nullptr;
     if (auto it = LoadedUI.find(name); it != LoadedUI.end()) {
@@ -78,7 +81,8 @@ BaseUIMenu* CanvasManager::CreateScreen(std::string_view name) {
     std::unique_ptr<engine::Node> built = screenTemplate->Build(GetWorld());
     BaseUIMenu* screen = built->GetComponent<BaseUIMenu>();
     if (!screen) {
-        engine::Log::Error("OpenUI " + std::string(name) + ": the template's root has no screen component");
+        engine::Log::Error("OpenUI " + std::string(name) +
+                           ": the template's root has no screen component");
         return nullptr;
     }
     const int layer = LayerIndex(*screen);
@@ -96,7 +100,8 @@ void CanvasManager::PlaceInLayer(BaseUIMenu& screen, int overrideChildIndex, boo
         screen.GetNode().SetAsLastSibling();
         return;
     }
-    engine::Log::Info(numberInLog ? "OverrideIndex " + std::to_string(overrideChildIndex) : "OverrideIndex");
+    engine::Log::Info(numberInLog ? "OverrideIndex " + std::to_string(overrideChildIndex)
+                                  : "OverrideIndex");
     screen.GetNode().SetSiblingIndex(overrideChildIndex);
 }
 
@@ -126,7 +131,8 @@ void CanvasManager::CloseUI(std::string_view name) {
     engine::Log::Error("No Opened UI Name " + std::string(name));
 }
 
-void CanvasManager::Init(std::string_view firstOpenUI, const engine::Args& initParams, std::string_view uiDataPath) {
+void CanvasManager::Init(std::string_view firstOpenUI, const engine::Args& initParams,
+                         std::string_view uiDataPath) {
     UIPath = std::string(uiDataPath);
     OpenUI(firstOpenUI, initParams, kOnTop);
 }

@@ -18,7 +18,7 @@ class Node;
 }
 
 class CanvasManager : public engine::Component {
-public:
+  public:
     // Position that puts a screen above every other screen of its layer.
     static constexpr int kOnTop = 99;
 
@@ -35,22 +35,24 @@ public:
     // Opens screen `name` and passes `initParams` to its Init. Position 99 draws it above the
     // screens of its layer; any other value is its position there (0: beneath the others).
     // Returns the screen, or null when its template cannot be used.
-    BaseUIMenu* OpenUI(std::string_view name, const engine::Args& initParams = {}, int overrideChildIndex = kOnTop);
+    BaseUIMenu* OpenUI(std::string_view name, const engine::Args& initParams = {},
+                       int overrideChildIndex = kOnTop);
     void CloseUI(BaseUIMenu* ui);
     void CloseUI(std::string_view name);
     // Sets the template path prefix and opens the first screen on top.
-    void Init(std::string_view firstOpenUI, const engine::Args& initParams, std::string_view uiDataPath = "UI/");
+    void Init(std::string_view firstOpenUI, const engine::Args& initParams,
+              std::string_view uiDataPath = "UI/");
 
     static void Describe(engine::FieldList<CanvasManager>& f) {
         f.Field("dontDestroyOnLoad", &CanvasManager::dontDestroyOnLoad);
         f.Field("UIPath", &CanvasManager::UIPath);
     }
 
-protected:
+  protected:
     void OnCreated() override;
     void OnDestroyed() override;
 
-private:
+  private:
     BaseUIMenu* CreateScreen(std::string_view name);
     void PlaceInLayer(BaseUIMenu& screen, int overrideChildIndex, bool numberInLog);
 };

@@ -23,7 +23,8 @@ engine::Node* FindLower(const engine::Node& parent, const std::string& lowerName
     return nullptr;
 }
 
-void CollectStartingWith(const engine::Node& parent, const std::string& lowerStart, std::vector<engine::Node*>& out) {
+void CollectStartingWith(const engine::Node& parent, const std::string& lowerStart,
+                         std::vector<engine::Node*>& out) {
     for (const auto& child : parent.Children()) {
         if (Lower(child->Name()).starts_with(lowerStart)) {
             out.push_back(child.get());
@@ -35,16 +36,18 @@ void CollectStartingWith(const engine::Node& parent, const std::string& lowerSta
 
 }  // namespace
 
-engine::Node* TransformFindExtensions::FindDeepChild(const engine::Node& parent, std::string_view name) {
+engine::Node* TransformFindExtensions::FindDeepChild(const engine::Node& parent,
+                                                     std::string_view name) {
     return FindLower(parent, Lower(name));
 }
 
-engine::Node* TransformFindExtensions::FindDeepChildLower(const engine::Node& parent, std::string_view name) {
+engine::Node* TransformFindExtensions::FindDeepChildLower(const engine::Node& parent,
+                                                          std::string_view name) {
     return FindLower(parent, Lower(name));
 }
 
-std::vector<engine::Node*> TransformFindExtensions::FindDeepChildsWithStartName(const engine::Node& parent,
-                                                                                std::string_view startName) {
+std::vector<engine::Node*> TransformFindExtensions::FindDeepChildsWithStartName(
+    const engine::Node& parent, std::string_view startName) {
     std::vector<engine::Node*> out;
     CollectStartingWith(parent, Lower(startName), out);
     return out;

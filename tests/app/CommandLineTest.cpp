@@ -6,7 +6,8 @@
 
 namespace {
 
-ParsedCommandLine Parse(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
+ParsedCommandLine Parse(std::vector<std::string> args, std::string* out = nullptr,
+                        std::string* err = nullptr) {
     std::ostringstream o, e;
     auto parsed = ParseCommandLine(args, o, e);
     if (out) *out = o.str();
@@ -15,7 +16,8 @@ ParsedCommandLine Parse(std::vector<std::string> args, std::string* out = nullpt
 }
 
 TEST(CommandLineTest, ReadsEveryFlag) {
-    const auto p = Parse({"--headless", "--frames", "10", "--data-dir", "/tmp/d", "--seed", "9", "--print-prefs"});
+    const auto p = Parse(
+        {"--headless", "--frames", "10", "--data-dir", "/tmp/d", "--seed", "9", "--print-prefs"});
     EXPECT_FALSE(p.exitCode);
     EXPECT_TRUE(p.options.headless);
     EXPECT_EQ(p.options.frames, 10);
@@ -33,12 +35,9 @@ TEST(CommandLineTest, HelpVersionAndBadFlags) {
         const char* says;
     };
     const Case cases[] = {
-        {{"--help"}, 0, false, "--data-dir"},
-        {{"--version"}, 0, false, "lamplit 0."},
-        {{"--bogus"}, 2, true, "--headless"},
-        {{"--frames"}, 2, true, "Usage"},
-        {{"--frames", "-3"}, 2, true, "Usage"},
-        {{"--frames", "ten"}, 2, true, "Usage"},
+        {{"--help"}, 0, false, "--data-dir"},   {{"--version"}, 0, false, "lamplit 0."},
+        {{"--bogus"}, 2, true, "--headless"},   {{"--frames"}, 2, true, "Usage"},
+        {{"--frames", "-3"}, 2, true, "Usage"}, {{"--frames", "ten"}, 2, true, "Usage"},
         {{"stray"}, 2, true, "Usage"},
     };
     for (const Case& c : cases) {

@@ -54,7 +54,7 @@ TEST(GameRunTest, DataDirectoryFollowsXdgDataHome) {
 TEST(GameRunTest, WindowWithoutADisplayPointsToHeadless) {
     TempDir dir;
     const Outcome run = Lamplit("--frames 2 --data-dir '" + dir.path.string() + "'",
-                            "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+                                "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("--headless"), std::string::npos) << run.output;
 }

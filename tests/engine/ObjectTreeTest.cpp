@@ -15,11 +15,12 @@ namespace {
 
 // Writes each hook it receives into a shared journal as "<name>.<hook>".
 class Recorder : public engine::Component {
-public:
-    Recorder(std::vector<std::string>* journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+  public:
+    Recorder(std::vector<std::string>* journal, std::string name)
+        : journal_(journal), name_(std::move(name)) {}
     std::function<void(Recorder&)> onFirstActive;
 
-protected:
+  protected:
     void OnCreated() override { Note("created"); }
     void OnShown() override { Note("shown"); }
     void OnHidden() override { Note("hidden"); }
@@ -30,7 +31,7 @@ protected:
     void OnFrame() override { Note("frame"); }
     void OnDestroyed() override { Note("destroyed"); }
 
-private:
+  private:
     void Note(const char* hook) { journal_->push_back(name_ + "." + hook); }
     std::vector<std::string>* journal_;
     std::string name_;
@@ -39,7 +40,7 @@ private:
 using Journal = std::vector<std::string>;
 
 class ObjectTreeTest : public ::testing::Test {
-protected:
+  protected:
     Journal journal;  // outlives the world: tearing the world down writes to it
     TestWorld tw;
     Node* root = tw->CreateNode("Root");
@@ -54,8 +55,8 @@ TEST_F(ObjectTreeTest, HooksRunInLifecycleOrder) {
     node->SetActive(false);
     node->SetActive(true);
     tw.Step();
-    EXPECT_EQ(journal, (Journal{"a.created", "a.shown", "a.first", "a.frame", "a.frame", "a.hidden", "a.shown",
-                                "a.frame"}));
+    EXPECT_EQ(journal, (Journal{"a.created", "a.shown", "a.first", "a.frame", "a.frame", "a.hidden",
+                                "a.shown", "a.frame"}));
 }
 
 TEST_F(ObjectTreeTest, NothingRunsBelowAnInactiveParentUntilItIsShown) {
@@ -102,8 +103,8 @@ TEST_F(ObjectTreeTest, ComponentMadeInFirstActiveStartsInTheSameFrame) {
     };
     journal.clear();
     tw.Step();
-    EXPECT_EQ(journal, (Journal{"maker.first", "made.created", "made.shown", "made.first", "maker.frame",
-                                "made.frame"}));
+    EXPECT_EQ(journal, (Journal{"maker.first", "made.created", "made.shown", "made.first",
+                                "maker.frame", "made.frame"}));
 }
 
 TEST_F(ObjectTreeTest, DestroyWaitsForTheEndOfTheFrame) {
@@ -209,9 +210,10 @@ TEST(TransformTest, RectLayoutPlacesChildrenInsideTheParent) {
     };
     const Case cases[] = {
         {{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 20}, {100, 100}}, {10, 20}},
-        {{{0, 1}, {0, 1}, {0, 1}, {48, -64}, {200, 100}}, {-540 + 48, 960 - 64}},       // top left corner
-        {{{1, 0}, {1, 0}, {1, 0}, {0, 0}, {200, 100}}, {540, -960}},                     // bottom right
-        {{{0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 200}}, {0, -960}},                      // bottom bar
+        {{{0, 1}, {0, 1}, {0, 1}, {48, -64}, {200, 100}},
+         {-540 + 48, 960 - 64}},                                      // top left corner
+        {{{1, 0}, {1, 0}, {1, 0}, {0, 0}, {200, 100}}, {540, -960}},  // bottom right
+        {{{0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 200}}, {0, -960}},   // bottom bar
     };
     for (const Case& c : cases) {
         Node* child = tw->CreateNode("Child", panel);

@@ -60,7 +60,7 @@ engine::Routine StartMany(engine::World* world, Node* host, int count, int* done
 }
 
 class ScheduleTest : public ::testing::Test {
-protected:
+  protected:
     TestWorld tw;
     Node* host = tw->CreateNode("Host");
     Trace trace;
@@ -71,10 +71,12 @@ TEST_F(ScheduleTest, WaitSecondsResumesOnTheFrameTheTimeIsReached) {
         double seconds;
         int64_t resumeFrame;
     };
-    for (const Case c : {Case{1.0, 60}, Case{0.5, 30}, Case{3.0, 180}, Case{0.0, 1}, Case{0.01, 1}}) {
+    for (const Case c :
+         {Case{1.0, 60}, Case{0.5, 30}, Case{3.0, 180}, Case{0.0, 1}, Case{0.01, 1}}) {
         TestWorld local;
         Trace t;
-        local->StartRoutine(*local->CreateNode("Host"), WaitThenMark(local.world.get(), &t, c.seconds));
+        local->StartRoutine(*local->CreateNode("Host"),
+                            WaitThenMark(local.world.get(), &t, c.seconds));
         ASSERT_EQ(t.frames, (std::vector<int64_t>{0})) << "runs at once up to its first wait";
         local.Step(static_cast<int>(c.resumeFrame) + 5);
         ASSERT_EQ(t.frames.size(), 2u);
@@ -165,7 +167,8 @@ TEST_F(ScheduleTest, DelayedCallsRunInDueOrderOnTheGameClock) {
     tw->Delay(1.0, [&] { calls.push_back("one"); });
     auto cancelled = tw->Delay(1.5, [&] { calls.push_back("cancelled"); });
     Node* doomed = tw->CreateNode("Doomed");
-    tw->Delay(1.0, [&] { calls.push_back("hosted"); }, doomed);
+    tw->Delay(
+        1.0, [&] { calls.push_back("hosted"); }, doomed);
     tw->Delay(1.0, [&] {
         calls.push_back("chain");
         tw->Delay(0, [&] { calls.push_back("next frame"); });

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "engine/scene/World.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Template.h"
+#include "engine/scene/World.h"
 #include "support/TestWorld.h"
 
 using engine::Node;
@@ -79,7 +79,7 @@ struct engine::EnumNames<Shade> {
 namespace {
 
 class TemplateTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         engine::ComponentRegistry::Global().Register<Sample>("Sample");
         engine::ComponentRegistry::Global().Register<Marker>("Marker");
@@ -174,34 +174,41 @@ TEST_F(TemplateTest, FaultsGiveOneLineNamingTheNodeAndField) {
         {R"({"name": "R", "components": [{"type": "Sample", "count": "seven"}]})",
          {"node 'R'", "component 'Sample'", "field 'count'", "expected an integer, got a string"}},
         {R"({"name": "R", "components": [{"type": "Sample", "count": 1.5}]})", {"field 'count'"}},
-        {R"({"name": "R", "components": [{"type": "Sample", "count": 99999999999}]})", {"field 'count'", "range"}},
+        {R"({"name": "R", "components": [{"type": "Sample", "count": 99999999999}]})",
+         {"field 'count'", "range"}},
         {R"({"name": "R", "components": [{"type": "Sample", "shade": "Purple"}]})",
          {"field 'shade'", "Light, Dark", "Purple"}},
-        {R"({"name": "R", "components": [{"type": "Sample", "order": [1, "2"]}]})", {"field 'order'", "item 1"}},
+        {R"({"name": "R", "components": [{"type": "Sample", "order": [1, "2"]}]})",
+         {"field 'order'", "item 1"}},
         {R"({"name": "R", "components": [{"type": "Sample", "rewards": [{"lamps": 1, "lamp": 2}]}]})",
          {"field 'rewards'", "field 'lamp'", "no such field"}},
         {R"({"name": "R", "components": [{"type": "Sample", "target": "Base/Missing"}]})",
          {"field 'target'", "Base/Missing"}},
-        {R"({"name": "R", "components": [{"type": "Sample", "spede": 2}]})", {"field 'spede'", "no such field"}},
-        {R"({"name": "R", "children": [{"name": "K", "scale": "big"}]})", {"node 'R/K'", "field 'scale'"}},
+        {R"({"name": "R", "components": [{"type": "Sample", "spede": 2}]})",
+         {"field 'spede'", "no such field"}},
+        {R"({"name": "R", "children": [{"name": "K", "scale": "big"}]})",
+         {"node 'R/K'", "field 'scale'"}},
         {R"({"name": "R", "rect": {"pivot": [0.5]}})", {"node 'R'", "rect.pivot"}},
         {R"({"name": "R", "colour": 1})", {"node 'R'", "field 'colour'"}},
         {R"([1, 2, 3])", {"expected a node object"}},
     };
     for (const Case& c : cases) {
         engine::LogCapture one;
-        EXPECT_EQ(engine::Template::Parse(c.text, "Levels/LevelX (levels.json)"), nullptr) << c.text;
+        EXPECT_EQ(engine::Template::Parse(c.text, "Levels/LevelX (levels.json)"), nullptr)
+            << c.text;
         ASSERT_EQ(one.Lines().size(), 1u) << c.text << "\n" << one.Text();
         EXPECT_EQ(one.Lines()[0].level, engine::LogLevel::Error);
         const std::string& line = one.Lines()[0].text;
         EXPECT_NE(line.find("Levels/LevelX (levels.json)"), std::string::npos) << line;
-        for (const auto& part : c.mustName) EXPECT_NE(line.find(part), std::string::npos) << line << "\n  lacks: " << part;
+        for (const auto& part : c.mustName)
+            EXPECT_NE(line.find(part), std::string::npos) << line << "\n  lacks: " << part;
     }
 }
 
 TEST_F(TemplateTest, ReferenceToANodeWithoutTheComponentIsNullWithAWarning) {
     auto t = engine::Template::Parse(
-        R"({"name": "R", "components": [{"type": "Sample", "marker": "Plain"}], "children": [{"name": "Plain"}]})", "t");
+        R"({"name": "R", "components": [{"type": "Sample", "marker": "Plain"}], "children": [{"name": "Plain"}]})",
+        "t");
     ASSERT_TRUE(t);
     Node* root = t->Instantiate(*tw, nullptr);
     EXPECT_EQ(root->GetComponent<Sample>()->marker, nullptr);
@@ -210,7 +217,7 @@ TEST_F(TemplateTest, ReferenceToANodeWithoutTheComponentIsNullWithAWarning) {
 }
 
 class ResourcesTest : public TemplateTest {
-protected:
+  protected:
     TempDir dir;
     void Write(const std::string& path, const std::string& text) {
         std::filesystem::create_directories((dir.path / path).parent_path());
@@ -237,7 +244,8 @@ TEST_F(ResourcesTest, LoadsOnceByPathAndRemembersFailures) {
 TEST_F(ResourcesTest, PathsThatLeaveTheAssetFolderAreRefused) {
     tw->GetResources().SetRoot(dir.path / "assets");
     Write("secret", R"({"name": "Secret"})");
-    for (const char* path : {"../secret", "/etc/passwd", "UI/../../secret", "", "UI//Panel", "UI/Pa;nel"}) {
+    for (const char* path :
+         {"../secret", "/etc/passwd", "UI/../../secret", "", "UI//Panel", "UI/Pa;nel"}) {
         engine::LogCapture one;
         EXPECT_EQ(tw->GetResources().LoadTemplate(path), nullptr) << path;
         EXPECT_EQ(one.CountAt(engine::LogLevel::Error), 1) << path;

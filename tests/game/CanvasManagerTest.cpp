@@ -16,7 +16,7 @@ namespace {
 
 // A screen that remembers how it was opened.
 class ProbeScreen : public BaseUIMenu {
-public:
+  public:
     std::vector<engine::Args> inits;
     std::vector<std::string> uiidAtInit;
     void Init(const engine::Args& initParams) override {
@@ -27,7 +27,7 @@ public:
 };
 
 class CanvasManagerTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         engine::ComponentRegistry::Global().Register<ProbeScreen>("ProbeScreen");
     }
@@ -40,7 +40,9 @@ protected:
     ProbeScreen* Open(const char* name, engine::Args args = {}, int index = CanvasManager::kOnTop) {
         return dynamic_cast<ProbeScreen*>(manager->OpenUI(name, args, index));
     }
-    const std::vector<BaseUIMenu*>& Opened(UILayer layer) { return manager->OpenedUI[static_cast<int>(layer)]; }
+    const std::vector<BaseUIMenu*>& Opened(UILayer layer) {
+        return manager->OpenedUI[static_cast<int>(layer)];
+    }
     Node* LayerNode(UILayer layer) { return manager->UILayerParents[static_cast<int>(layer)]; }
 
     TestWorld tw;

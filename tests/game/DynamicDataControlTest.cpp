@@ -15,7 +15,7 @@ namespace {
 
 // Starts the real start scene over a store file, as a run of the game would.
 class DataStoreTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { RegisterGameComponents(); }
 
     TempDir dir;
@@ -39,7 +39,8 @@ protected:
     // Closes the store and deletes it, as on a fresh install.
     void Wipe() {
         tw.Reset(engine::PrefStore::InMemory());
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(StoreFile().string() + suffix);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(StoreFile().string() + suffix);
     }
 };
 
@@ -161,14 +162,17 @@ TEST_F(DataStoreTest, DailySetterMovesForwardAndWrapsAfterSeven) {
 
 TEST_F(DataStoreTest, DateTimeRoundTripsAndFallsBackOnBadText) {
     DynamicDataControl& data = Start();
-    const auto when = engine::DateTime::FromCivil(2026, 12, 24, 18, 30, 5, 1234567, engine::DateTimeKind::Local);
+    const auto when =
+        engine::DateTime::FromCivil(2026, 12, 24, 18, 30, 5, 1234567, engine::DateTimeKind::Local);
     data.SetDateTime("SpinLastTime", when);
-    EXPECT_EQ(Prefs().GetString("SpinLastTime").rfind("{\"value\":-", 0), 0u) << Prefs().GetString("SpinLastTime");
+    EXPECT_EQ(Prefs().GetString("SpinLastTime").rfind("{\"value\":-", 0), 0u)
+        << Prefs().GetString("SpinLastTime");
     const auto back = data.GetDateTime("SpinLastTime", {});
     EXPECT_EQ(back.ticks, when.ticks);
     EXPECT_EQ(back.kind, engine::DateTimeKind::Local);
 
-    const auto fallback = engine::DateTime::FromCivil(2001, 2, 3, 4, 5, 6, 7, engine::DateTimeKind::Local);
+    const auto fallback =
+        engine::DateTime::FromCivil(2001, 2, 3, 4, 5, 6, 7, engine::DateTimeKind::Local);
     EXPECT_EQ(data.GetDateTime("NeverWritten", fallback).ticks, fallback.ticks);
     for (const char* bad : {"garbage", "{\"value\":\"soon\"}", "{\"value\":9223372036854775807}"}) {
         engine::LogCapture one;

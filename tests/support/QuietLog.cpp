@@ -7,7 +7,7 @@
 
 namespace {
 class QuietLog : public ::testing::Environment {
-public:
+  public:
     void SetUp() override { engine::Log::SetEcho(std::getenv("LAMPLIT_TEST_LOG") != nullptr); }
 };
 const auto* const kQuietLog = ::testing::AddGlobalTestEnvironment(new QuietLog);

@@ -12,13 +12,15 @@ TempDir::TempDir() {
     static std::atomic<int> counter{0};
     std::random_device rd;
     path = std::filesystem::temp_directory_path() /
-           ("lamplit-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(rd()));
+           ("lamplit-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+            std::to_string(rd()));
     std::filesystem::create_directories(path);
 }
 
 TempDir::~TempDir() {
     std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path, ec);
 }
 

@@ -6,17 +6,18 @@
 #include <memory>
 #include <string>
 
-#include "engine/scene/World.h"
 #include "engine/platform/DateTime.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/scene/Resources.h"
+#include "engine/scene/World.h"
 
 namespace testing_support {
 
 inline constexpr double kFrame = 1.0 / 60.0;
 
 struct TestWorld {
-    engine::ManualWallClock clock{engine::DateTime::FromCivil(2026, 12, 23, 9, 0, 0, 0, engine::DateTimeKind::Utc)};
+    engine::ManualWallClock clock{
+        engine::DateTime::FromCivil(2026, 12, 23, 9, 0, 0, 0, engine::DateTimeKind::Utc)};
     engine::FixedOffsetZone zone{120};  // +02:00
     std::unique_ptr<engine::World> world;
 
@@ -44,7 +45,8 @@ struct TestWorld {
     void Run(double seconds) { Step(static_cast<int>(seconds / kFrame + 0.5)); }
     // Sets the local wall-clock time in the test's zone.
     void SetLocalNow(int year, int month, int day, int hour = 12) {
-        const auto local = engine::DateTime::FromCivil(year, month, day, hour, 0, 0, 0, engine::DateTimeKind::Local);
+        const auto local = engine::DateTime::FromCivil(year, month, day, hour, 0, 0, 0,
+                                                       engine::DateTimeKind::Local);
         clock.Set(engine::ToUniversal(local, zone));
     }
 };

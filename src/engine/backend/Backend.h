@@ -9,7 +9,7 @@ namespace engine {
 class World;
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Handles pending platform events; false when the player asked to quit.
     virtual bool PumpEvents(World& world) = 0;

@@ -6,7 +6,7 @@
 namespace engine {
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     static constexpr double kDefaultStep = 1.0 / 60.0;
 
     explicit HeadlessBackend(double step = kDefaultStep) : step_(step) {}
@@ -14,7 +14,7 @@ public:
     double NextFrameSeconds() override { return step_; }
     void Present(World&) override {}
 
-private:
+  private:
     double step_;
 };
 

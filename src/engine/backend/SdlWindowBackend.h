@@ -19,16 +19,17 @@ struct WindowOptions {
 };
 
 class SdlWindowBackend : public Backend {
-public:
+  public:
     // Null, with the reason in *error, when no window can be opened (no display, say).
-    static std::unique_ptr<SdlWindowBackend> Create(const WindowOptions& options, std::string* error);
+    static std::unique_ptr<SdlWindowBackend> Create(const WindowOptions& options,
+                                                    std::string* error);
     ~SdlWindowBackend() override;
 
     bool PumpEvents(World& world) override;
     double NextFrameSeconds() override;
     void Present(World& world) override;
 
-private:
+  private:
     SdlWindowBackend() = default;
 
     SDL_Window* window_ = nullptr;

@@ -15,22 +15,25 @@ class Node;
 using Callback = std::function<void()>;
 
 class Value {
-public:
-    using Storage = std::variant<std::monostate, int, float, bool, std::string, Callback, Component*, Node*>;
+  public:
+    using Storage =
+        std::variant<std::monostate, int, float, bool, std::string, Callback, Component*, Node*>;
 
     Value() = default;
-    Value(int v) : v_(v) {}  // NOLINT: boxing is meant to be implicit
-    Value(float v) : v_(v) {}  // NOLINT
+    Value(int v) : v_(v) {}                         // NOLINT: boxing is meant to be implicit
+    Value(float v) : v_(v) {}                       // NOLINT
     Value(double v) : v_(static_cast<float>(v)) {}  // NOLINT
-    Value(bool v) : v_(v) {}  // NOLINT
-    Value(const char* v) : v_(std::string(v)) {}  // NOLINT
-    Value(std::string v) : v_(std::move(v)) {}  // NOLINT
-    Value(Callback v) : v_(std::move(v)) {}  // NOLINT
-    Value(Component* v) : v_(v) {}  // NOLINT
-    Value(Node* v) : v_(v) {}  // NOLINT
+    Value(bool v) : v_(v) {}                        // NOLINT
+    Value(const char* v) : v_(std::string(v)) {}    // NOLINT
+    Value(std::string v) : v_(std::move(v)) {}      // NOLINT
+    Value(Callback v) : v_(std::move(v)) {}         // NOLINT
+    Value(Component* v) : v_(v) {}                  // NOLINT
+    Value(Node* v) : v_(v) {}                       // NOLINT
 
     template <class T>
-    bool Is() const { return std::holds_alternative<T>(v_); }
+    bool Is() const {
+        return std::holds_alternative<T>(v_);
+    }
     bool IsEmpty() const { return Is<std::monostate>(); }
     const Storage& Raw() const { return v_; }
 
@@ -44,13 +47,13 @@ public:
     Component* AsComponent() const;
     Node* AsNode() const;
 
-private:
+  private:
     Storage v_;
 };
 
 // An argument array; reading past its end gives the fallback too.
 class Args {
-public:
+  public:
     Args() = default;
     Args(std::initializer_list<Value> values) : values_(values) {}
 
@@ -68,9 +71,11 @@ public:
     Callback CallbackAt(size_t i) const { return (*this)[i].AsCallback(); }
     Component* ComponentAt(size_t i) const { return (*this)[i].AsComponent(); }
     template <class T>
-    T* ComponentAt(size_t i) const { return dynamic_cast<T*>(ComponentAt(i)); }
+    T* ComponentAt(size_t i) const {
+        return dynamic_cast<T*>(ComponentAt(i));
+    }
 
-private:
+  private:
     std::vector<Value> values_;
 };
 

@@ -7,7 +7,7 @@
 namespace engine {
 
 class Clock {
-public:
+  public:
     double Time() const { return time_; }
     double UnscaledTime() const { return unscaledTime_; }
     double DeltaTime() const { return deltaTime_; }
@@ -26,7 +26,7 @@ public:
         ++frameCount_;
     }
 
-private:
+  private:
     double time_ = 0;
     double unscaledTime_ = 0;
     double deltaTime_ = 0;

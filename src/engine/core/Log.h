@@ -15,7 +15,7 @@ struct LogLine {
 };
 
 class Log {
-public:
+  public:
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
@@ -27,7 +27,7 @@ public:
 
 // Records every line written while it is alive. Captures nest: each open capture sees every line.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -45,7 +45,7 @@ public:
     // All lines, one per line, for failure messages.
     std::string Text() const;
 
-private:
+  private:
     friend class Log;
     std::vector<LogLine> lines_;
 };

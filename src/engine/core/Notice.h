@@ -10,7 +10,7 @@ namespace engine {
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
 
     // Returns a number that removes this handler again.
@@ -33,7 +33,7 @@ public:
             if (e.handler) e.handler(args...);
     }
 
-private:
+  private:
     struct Entry {
         int id;
         Handler handler;

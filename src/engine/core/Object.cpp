@@ -12,9 +12,13 @@ std::unordered_map<int, Object*>& LiveObjects() {
 int nextInstanceId = 1;
 }  // namespace
 
-Object::Object() : instanceId_(nextInstanceId++) { LiveObjects().emplace(instanceId_, this); }
+Object::Object() : instanceId_(nextInstanceId++) {
+    LiveObjects().emplace(instanceId_, this);
+}
 
-Object::~Object() { LiveObjects().erase(instanceId_); }
+Object::~Object() {
+    LiveObjects().erase(instanceId_);
+}
 
 Object* Object::Find(int instanceId) {
     auto& live = LiveObjects();

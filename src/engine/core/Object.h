@@ -6,7 +6,7 @@
 namespace engine {
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -17,14 +17,14 @@ public:
     // The live object with this instance number, or null once it is destroyed.
     static Object* Find(int instanceId);
 
-private:
+  private:
     int instanceId_;
 };
 
 // A weak reference: Get() is null once the object has been destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* object) : object_(object), id_(object ? object->InstanceId() : 0) {}  // NOLINT
     T* Get() const { return object_ && Object::Find(id_) == object_ ? object_ : nullptr; }
@@ -32,7 +32,7 @@ public:
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref&) const = default;
 
-private:
+  private:
     T* object_ = nullptr;
     int id_ = 0;
 };

@@ -10,7 +10,7 @@ class Node;
 class World;
 
 class Component : public Object {
-public:
+  public:
     ~Component() override = default;
 
     Node& GetNode() const { return *node_; }
@@ -22,7 +22,7 @@ public:
     // Enabled and on a node that is active in the tree.
     bool IsActiveAndEnabled() const { return shown_; }
 
-protected:
+  protected:
     // Once, the first time the node is active in the tree (fields from the template are set).
     virtual void OnCreated() {}
     // Every time the component becomes active and enabled, right after OnCreated the first time.
@@ -37,7 +37,7 @@ protected:
     // When its node is destroyed; only for components whose OnCreated ran.
     virtual void OnDestroyed() {}
 
-private:
+  private:
     friend class Node;
     friend class World;
 

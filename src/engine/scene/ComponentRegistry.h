@@ -22,7 +22,7 @@ struct ComponentType {
 };
 
 class ComponentRegistry {
-public:
+  public:
     // The registry every template loader uses.
     static ComponentRegistry& Global();
 
@@ -38,7 +38,7 @@ public:
     }
     const ComponentType* Find(std::string_view name) const;
 
-private:
+  private:
     std::map<std::string, ComponentType, std::less<>> types_;
 };
 

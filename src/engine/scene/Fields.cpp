@@ -6,20 +6,30 @@ namespace engine {
 
 std::string JsonTypeName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
-        default: return "a value of another kind";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "a value of another kind";
     }
 }
 
 namespace {
-bool IsComment(std::string_view key) { return !key.empty() && key.front() == '_'; }
+bool IsComment(std::string_view key) {
+    return !key.empty() && key.front() == '_';
+}
 
 bool NumbersOf(const Json& j, size_t minCount, size_t maxCount) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount) return false;
@@ -77,15 +87,19 @@ void FieldCodec<Vec3>::Read(const Json& j, Vec3& out, const TemplateLinker&) {
 }
 
 std::string FieldCodec<Color>::Check(const Json& j, const TemplateCheck&) {
-    if (j.is_string()) return ParseHexColor(j.get<std::string>()) ? "" : "expected a colour like \"#FF8A3D\"";
-    return NumbersOf(j, 3, 4) ? "" : "expected a colour \"#RRGGBB\" or [r, g, b, a], got " + JsonTypeName(j);
+    if (j.is_string())
+        return ParseHexColor(j.get<std::string>()) ? "" : "expected a colour like \"#FF8A3D\"";
+    return NumbersOf(j, 3, 4)
+               ? ""
+               : "expected a colour \"#RRGGBB\" or [r, g, b, a], got " + JsonTypeName(j);
 }
 void FieldCodec<Color>::Read(const Json& j, Color& out, const TemplateLinker&) {
     if (j.is_string()) {
         out = *ParseHexColor(j.get<std::string>());
         return;
     }
-    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() > 3 ? j[3].get<float>() : 1.0f};
+    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+           j.size() > 3 ? j[3].get<float>() : 1.0f};
 }
 
 }  // namespace engine

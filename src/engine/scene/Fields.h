@@ -24,8 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/scene/Component.h"
 #include "engine/core/Math.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -34,14 +34,14 @@ using Json = nlohmann::json;
 
 // What a field's check may ask of the template being loaded.
 class TemplateCheck {
-public:
+  public:
     virtual ~TemplateCheck() = default;
     virtual bool HasNode(std::string_view path) const = 0;
 };
 
 // What a field's reader may ask of the instance being built.
 class TemplateLinker {
-public:
+  public:
     virtual ~TemplateLinker() = default;
     virtual Node* NodeAt(std::string_view path) const = 0;
     // Logs one line naming the template, node and field being read.
@@ -67,7 +67,7 @@ struct FieldInfo {
 
 template <class T>
 class FieldList {
-public:
+  public:
     template <class F, class C>
     void Field(std::string name, F C::*member) {
         static_assert(std::is_base_of_v<C, T>, "the field must belong to the class or a base");
@@ -80,12 +80,14 @@ public:
     }
     std::vector<FieldInfo>& Fields() { return fields_; }
 
-private:
+  private:
     std::vector<FieldInfo> fields_;
 };
 
 template <class T>
-concept Described = requires(FieldList<T>& f) { T::Describe(f); };
+concept Described = requires(FieldList<T>& f) {
+    T::Describe(f);
+};
 
 template <class T>
 std::vector<FieldInfo> DescribeFields() {
@@ -116,7 +118,8 @@ struct FieldCodec<int> {
     static std::string Check(const Json& j, const TemplateCheck&) {
         if (j.is_number_integer()) {
             const auto v = j.get<int64_t>();
-            if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+            if (j.is_number_unsigned() &&
+                j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max()))
                 return "integer out of range";
             if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
                 return "integer out of range";
@@ -124,7 +127,9 @@ struct FieldCodec<int> {
         }
         return "expected an integer, got " + JsonTypeName(j);
     }
-    static void Read(const Json& j, int& out, const TemplateLinker&) { out = static_cast<int>(j.get<int64_t>()); }
+    static void Read(const Json& j, int& out, const TemplateLinker&) {
+        out = static_cast<int>(j.get<int64_t>());
+    }
 };
 
 template <>
@@ -148,7 +153,9 @@ struct FieldCodec<std::string> {
     static std::string Check(const Json& j, const TemplateCheck&) {
         return j.is_string() ? "" : "expected a string, got " + JsonTypeName(j);
     }
-    static void Read(const Json& j, std::string& out, const TemplateLinker&) { out = j.get<std::string>(); }
+    static void Read(const Json& j, std::string& out, const TemplateLinker&) {
+        out = j.get<std::string>();
+    }
 };
 
 // [x, y]
@@ -192,10 +199,14 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static std::string Check(const Json& j, const TemplateCheck&) {
         if (Lookup(j)) return "";
         std::string allowed;
-        for (auto n : EnumNames<E>::names) allowed += (allowed.empty() ? "" : ", ") + std::string(n);
-        return "expected one of " + allowed + ", got " + (j.is_string() ? "\"" + j.get<std::string>() + "\"" : j.dump());
+        for (auto n : EnumNames<E>::names)
+            allowed += (allowed.empty() ? "" : ", ") + std::string(n);
+        return "expected one of " + allowed + ", got " +
+               (j.is_string() ? "\"" + j.get<std::string>() + "\"" : j.dump());
     }
-    static void Read(const Json& j, E& out, const TemplateLinker&) { out = static_cast<E>(*Lookup(j)); }
+    static void Read(const Json& j, E& out, const TemplateLinker&) {
+        out = static_cast<E>(*Lookup(j));
+    }
 };
 
 // A node of the same template, by its path from the template's root; null for none.
@@ -204,7 +215,8 @@ struct FieldCodec<Node*> {
     static std::string Check(const Json& j, const TemplateCheck& c) {
         if (j.is_null()) return "";
         if (!j.is_string()) return "expected a node path, got " + JsonTypeName(j);
-        if (!c.HasNode(j.get<std::string>())) return "no node at path \"" + j.get<std::string>() + "\"";
+        if (!c.HasNode(j.get<std::string>()))
+            return "no node at path \"" + j.get<std::string>() + "\"";
         return "";
     }
     static void Read(const Json& j, Node*& out, const TemplateLinker& l) {
@@ -215,13 +227,17 @@ struct FieldCodec<Node*> {
 // A component on a node of the same template: the first of that type on the node at the path.
 template <class T>
 struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
-    static std::string Check(const Json& j, const TemplateCheck& c) { return FieldCodec<Node*>::Check(j, c); }
+    static std::string Check(const Json& j, const TemplateCheck& c) {
+        return FieldCodec<Node*>::Check(j, c);
+    }
     static void Read(const Json& j, T*& out, const TemplateLinker& l) {
         out = nullptr;
         if (j.is_null()) return;
         Node* node = l.NodeAt(j.get<std::string>());
         if (node) out = node->GetComponent<T>();
-        if (!out) l.Warn("the node \"" + j.get<std::string>() + "\" has no component of the expected type");
+        if (!out)
+            l.Warn("the node \"" + j.get<std::string>() +
+                   "\" has no component of the expected type");
     }
 };
 
@@ -258,7 +274,9 @@ struct FieldCodec<T, std::enable_if_t<Described<T> && !std::is_base_of_v<Compone
         if (!j.is_object()) return "expected an object, got " + JsonTypeName(j);
         return CheckObjectFields(j, Fields(), c);
     }
-    static void Read(const Json& j, T& out, const TemplateLinker& l) { ReadObjectFields(&out, j, Fields(), l); }
+    static void Read(const Json& j, T& out, const TemplateLinker& l) {
+        ReadObjectFields(&out, j, Fields(), l);
+    }
 };
 
 }  // namespace engine

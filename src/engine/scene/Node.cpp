@@ -31,8 +31,12 @@ void Node::SetSiblingIndex(int index) {
     siblings.insert(siblings.begin() + to, std::move(self));
 }
 
-void Node::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
-void Node::SetAsFirstSibling() { SetSiblingIndex(0); }
+void Node::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
+void Node::SetAsFirstSibling() {
+    SetSiblingIndex(0);
+}
 
 Node* Node::CreateChild(std::string name) {
     return AddChild(std::unique_ptr<Node>(new Node(*world_, std::move(name))));
@@ -169,7 +173,9 @@ Vec2 Node::RectSize() const {
     return parentSize * (rect_.anchorMax - rect_.anchorMin) + rect_.sizeDelta;
 }
 
-Vec2 Node::RectMin() const { return -(RectSize() * rect_.pivot); }
+Vec2 Node::RectMin() const {
+    return -(RectSize() * rect_.pivot);
+}
 
 Vec3 Node::LocalPosition() const {
     if (!hasRect_) return position_;
@@ -234,7 +240,9 @@ void Node::SetLayout(const RectLayout& layout) {
     rect_ = layout;
 }
 
-Vec2 Node::OffsetMin() const { return rect_.anchoredPosition - rect_.sizeDelta * rect_.pivot; }
+Vec2 Node::OffsetMin() const {
+    return rect_.anchoredPosition - rect_.sizeDelta * rect_.pivot;
+}
 
 Vec2 Node::OffsetMax() const {
     return rect_.anchoredPosition + rect_.sizeDelta * (Vec2{1, 1} - rect_.pivot);
@@ -276,7 +284,9 @@ void Node::TearDown() {
 
 // --- Component pieces that need the node ------------------------------------------------------
 
-World& Component::GetWorld() const { return node_->GetWorld(); }
+World& Component::GetWorld() const {
+    return node_->GetWorld();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -298,7 +308,9 @@ void Component::NodeActivated() {
     if (enabled_) Show();
 }
 
-void Component::NodeDeactivated() { Hide(); }
+void Component::NodeDeactivated() {
+    Hide();
+}
 
 void Component::Show() {
     if (shown_) return;

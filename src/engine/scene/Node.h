@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scene/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/scene/Component.h"
 
 namespace engine {
 
@@ -25,7 +25,7 @@ struct RectLayout {
 };
 
 class Node final : public Object {
-public:
+  public:
     ~Node() override;
 
     const std::string& Name() const { return name_; }
@@ -35,7 +35,9 @@ public:
     // --- tree ---------------------------------------------------------------------------------
     Node* Parent() const { return parent_; }
     size_t ChildCount() const { return children_.size(); }
-    Node* Child(size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+    Node* Child(size_t index) const {
+        return index < children_.size() ? children_[index].get() : nullptr;
+    }
     const std::vector<std::unique_ptr<Node>>& Children() const { return children_; }
     int SiblingIndex() const;
     // Moves the node among its siblings; an index past the end makes it the last.
@@ -70,7 +72,9 @@ public:
         Attach(std::move(component));
         return raw;
     }
-    Component* AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
+    Component* AddComponent(std::unique_ptr<Component> component) {
+        return Attach(std::move(component));
+    }
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
@@ -142,7 +146,7 @@ public:
     void Destroy();
     bool IsDestroying() const { return destroying_; }
 
-private:
+  private:
     friend class World;
     Node(World& world, std::string name);
 

@@ -16,7 +16,7 @@ class Node;
 class World;
 
 class Resources {
-public:
+  public:
     explicit Resources(World& world) : world_(world) {}
 
     void SetRoot(std::filesystem::path assetRoot);
@@ -30,7 +30,7 @@ public:
     // Forgets every loaded template (for tools that edit files while running).
     void ClearCache() { cache_.clear(); }
 
-private:
+  private:
     World& world_;
     std::filesystem::path root_ = "assets";
     std::map<std::string, std::shared_ptr<const Template>, std::less<>> cache_;

@@ -22,7 +22,7 @@ namespace engine {
 class World;
 
 class Routine {
-public:
+  public:
     struct promise_type {
         enum class Wait { None, Seconds, UnscaledSeconds, Frame, Until };
         World* world = nullptr;
@@ -56,7 +56,7 @@ public:
     bool Valid() const { return static_cast<bool>(handle_); }
     Handle Release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     void Reset() {
         if (handle_) handle_.destroy();
         handle_ = {};

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/scene/World.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 namespace {
@@ -17,10 +17,12 @@ struct TemplateFault {
     std::string message;
 };
 
-bool IsComment(const std::string& key) { return !key.empty() && key.front() == '_'; }
+bool IsComment(const std::string& key) {
+    return !key.empty() && key.front() == '_';
+}
 
 class ParseContext final : public TemplateCheck {
-public:
+  public:
     explicit ParseContext(const Json& rootJson) : rootJson_(rootJson) {}
     bool HasNode(std::string_view path) const override {
         const Json* node = &rootJson_;
@@ -45,24 +47,27 @@ public:
         return true;
     }
 
-private:
+  private:
     const Json& rootJson_;
 };
 
 Vec2 ReadVec2(const Json& j, const std::string& path, const char* what) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-        throw TemplateFault{path, std::string("field '") + what + "': expected [x, y], got " + JsonTypeName(j)};
+        throw TemplateFault{
+            path, std::string("field '") + what + "': expected [x, y], got " + JsonTypeName(j)};
     return {j[0].get<float>(), j[1].get<float>()};
 }
 
-Vec3 ReadVec3(const Json& j, const std::string& path, const char* what, float scalarFill, bool scalarIsZ) {
+Vec3 ReadVec3(const Json& j, const std::string& path, const char* what, float scalarFill,
+              bool scalarIsZ) {
     if (j.is_number()) {
         const float v = j.get<float>();
         return scalarIsZ ? Vec3{0, 0, v} : Vec3{v, v, scalarFill};
     }
     if (!j.is_array() || j.size() < 2 || j.size() > 3 ||
         !std::all_of(j.begin(), j.end(), [](const Json& v) { return v.is_number(); }))
-        throw TemplateFault{path, std::string("field '") + what + "': expected a number or [x, y(, z)], got " +
+        throw TemplateFault{path, std::string("field '") + what +
+                                      "': expected a number or [x, y(, z)], got " +
                                       JsonTypeName(j)};
     return {j[0].get<float>(), j[1].get<float>(), j.size() > 2 ? j[2].get<float>() : scalarFill};
 }
@@ -75,25 +80,36 @@ RectLayout ReadRect(const Json& j, const std::string& path) {
         rect.sizeDelta = {0, 0};
         return rect;
     }
-    if (!j.is_object()) throw TemplateFault{path, "field 'rect': expected \"stretch\" or an object, got " + JsonTypeName(j)};
+    if (!j.is_object())
+        throw TemplateFault{
+            path, "field 'rect': expected \"stretch\" or an object, got " + JsonTypeName(j)};
     for (const auto& [key, value] : j.items()) {
         if (IsComment(key)) continue;
-        if (key == "anchorMin") rect.anchorMin = ReadVec2(value, path, "rect.anchorMin");
-        else if (key == "anchorMax") rect.anchorMax = ReadVec2(value, path, "rect.anchorMax");
-        else if (key == "pivot") rect.pivot = ReadVec2(value, path, "rect.pivot");
-        else if (key == "anchoredPosition") rect.anchoredPosition = ReadVec2(value, path, "rect.anchoredPosition");
-        else if (key == "sizeDelta" || key == "size") rect.sizeDelta = ReadVec2(value, path, "rect.sizeDelta");
-        else throw TemplateFault{path, "field 'rect." + key + "': no such field"};
+        if (key == "anchorMin")
+            rect.anchorMin = ReadVec2(value, path, "rect.anchorMin");
+        else if (key == "anchorMax")
+            rect.anchorMax = ReadVec2(value, path, "rect.anchorMax");
+        else if (key == "pivot")
+            rect.pivot = ReadVec2(value, path, "rect.pivot");
+        else if (key == "anchoredPosition")
+            rect.anchoredPosition = ReadVec2(value, path, "rect.anchoredPosition");
+        else if (key == "sizeDelta" || key == "size")
+            rect.sizeDelta = ReadVec2(value, path, "rect.sizeDelta");
+        else
+            throw TemplateFault{path, "field 'rect." + key + "': no such field"};
     }
     return rect;
 }
 
-Template::NodeData ReadNode(const Json& j, const std::string& parentPath, const TemplateCheck& check) {
-    if (!j.is_object()) throw TemplateFault{parentPath, "expected a node object, got " + JsonTypeName(j)};
+Template::NodeData ReadNode(const Json& j, const std::string& parentPath,
+                            const TemplateCheck& check) {
+    if (!j.is_object())
+        throw TemplateFault{parentPath, "expected a node object, got " + JsonTypeName(j)};
     Template::NodeData node;
     auto nameIt = j.find("name");
     if (nameIt != j.end() && !nameIt->is_string())
-        throw TemplateFault{parentPath, "field 'name': expected a string, got " + JsonTypeName(*nameIt)};
+        throw TemplateFault{parentPath,
+                            "field 'name': expected a string, got " + JsonTypeName(*nameIt)};
     node.name = nameIt != j.end() ? nameIt->get<std::string>() : "Node";
     if (node.name.find('/') != std::string::npos)
         throw TemplateFault{parentPath, "field 'name': a node name cannot contain '/'"};
@@ -102,7 +118,9 @@ Template::NodeData ReadNode(const Json& j, const std::string& parentPath, const 
     for (const auto& [key, value] : j.items()) {
         if (IsComment(key) || key == "name") continue;
         if (key == "active") {
-            if (!value.is_boolean()) throw TemplateFault{path, "field 'active': expected true or false, got " + JsonTypeName(value)};
+            if (!value.is_boolean())
+                throw TemplateFault{
+                    path, "field 'active': expected true or false, got " + JsonTypeName(value)};
             node.active = value.get<bool>();
         } else if (key == "rect") {
             node.rect = ReadRect(value, path);
@@ -113,20 +131,29 @@ Template::NodeData ReadNode(const Json& j, const std::string& parentPath, const 
         } else if (key == "scale") {
             node.scale = ReadVec3(value, path, "scale", 1, false);
         } else if (key == "components") {
-            if (!value.is_array()) throw TemplateFault{path, "field 'components': expected a list, got " + JsonTypeName(value)};
+            if (!value.is_array())
+                throw TemplateFault{
+                    path, "field 'components': expected a list, got " + JsonTypeName(value)};
             for (const auto& c : value) {
-                if (!c.is_object()) throw TemplateFault{path, "field 'components': expected component objects"};
+                if (!c.is_object())
+                    throw TemplateFault{path, "field 'components': expected component objects"};
                 auto type = c.find("type");
                 if (type == c.end() || !type->is_string())
                     throw TemplateFault{path, "field 'components': a component without a \"type\""};
-                const ComponentType* ct = ComponentRegistry::Global().Find(type->get<std::string>());
-                if (!ct) throw TemplateFault{path, "unknown component type '" + type->get<std::string>() + "'"};
+                const ComponentType* ct =
+                    ComponentRegistry::Global().Find(type->get<std::string>());
+                if (!ct)
+                    throw TemplateFault{
+                        path, "unknown component type '" + type->get<std::string>() + "'"};
                 std::string error = CheckObjectFields(c, ct->fields, check, "type");
-                if (!error.empty()) throw TemplateFault{path, "component '" + ct->name + "', " + error};
+                if (!error.empty())
+                    throw TemplateFault{path, "component '" + ct->name + "', " + error};
                 node.components.push_back({ct, c});
             }
         } else if (key == "children") {
-            if (!value.is_array()) throw TemplateFault{path, "field 'children': expected a list, got " + JsonTypeName(value)};
+            if (!value.is_array())
+                throw TemplateFault{
+                    path, "field 'children': expected a list, got " + JsonTypeName(value)};
             for (const auto& child : value) node.children.push_back(ReadNode(child, path, check));
         } else {
             throw TemplateFault{path, "field '" + key + "': no such field"};
@@ -136,7 +163,7 @@ Template::NodeData ReadNode(const Json& j, const std::string& parentPath, const 
 }
 
 class BuildLinker final : public TemplateLinker {
-public:
+  public:
     BuildLinker(const Template& t, Node& root) : template_(t), root_(root) {}
     Node* NodeAt(std::string_view path) const override { return root_.Find(path); }
     void Warn(const std::string& message) const override {
@@ -146,7 +173,7 @@ public:
     std::string nodePath;
     std::string component;
 
-private:
+  private:
     const Template& template_;
     Node& root_;
 };
@@ -157,8 +184,8 @@ struct Pending {
     std::string nodePath;
 };
 
-std::unique_ptr<Node> BuildNode(World& world, const Template::NodeData& data, const std::string& parentPath,
-                                std::vector<Pending>& pending) {
+std::unique_ptr<Node> BuildNode(World& world, const Template::NodeData& data,
+                                const std::string& parentPath, std::vector<Pending>& pending) {
     auto node = world.CreateDetached(data.name);
     const std::string path = parentPath.empty() ? data.name : parentPath + "/" + data.name;
     node->SetActive(data.active);
@@ -188,8 +215,10 @@ std::shared_ptr<const Template> Template::Parse(std::string_view text, std::stri
         json = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
     } catch (const Json::parse_error& e) {
         const size_t upTo = std::min<size_t>(e.byte ? e.byte - 1 : 0, text.size());
-        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(upTo), '\n');
-        Log::Error("Template " + source + ": malformed JSON at line " + std::to_string(line) + ": " + e.what());
+        const auto line =
+            1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(upTo), '\n');
+        Log::Error("Template " + source + ": malformed JSON at line " + std::to_string(line) +
+                   ": " + e.what());
         return nullptr;
     }
     auto result = std::shared_ptr<Template>(new Template());
@@ -198,7 +227,8 @@ std::shared_ptr<const Template> Template::Parse(std::string_view text, std::stri
         ParseContext context(json);
         result->root_ = ReadNode(json, "", context);
     } catch (const TemplateFault& fault) {
-        Log::Error("Template " + result->source_ + ": node '" + fault.nodePath + "', " + fault.message);
+        Log::Error("Template " + result->source_ + ": node '" + fault.nodePath + "', " +
+                   fault.message);
         return nullptr;
     } catch (const Json::exception& e) {
         Log::Error("Template " + result->source_ + ": " + e.what());
@@ -215,7 +245,8 @@ std::unique_ptr<Node> Template::Build(World& world) const {
     for (const Pending& p : pending) {
         linker.nodePath = p.nodePath;
         linker.component = p.data->type->name;
-        ReadObjectFields(p.data->type->self(p.component), p.data->fields, p.data->type->fields, linker, "type");
+        ReadObjectFields(p.data->type->self(p.component), p.data->fields, p.data->type->fields,
+                         linker, "type");
     }
     return root;
 }

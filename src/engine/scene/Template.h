@@ -31,7 +31,7 @@ struct ComponentType;
 class World;
 
 class Template {
-public:
+  public:
     struct ComponentData {
         const ComponentType* type;
         nlohmann::json fields;
@@ -60,7 +60,7 @@ public:
     // Builds and places the instance under `parent` (a root of the world when null).
     Node* Instantiate(World& world, Node* parent) const;
 
-private:
+  private:
     std::string source_;
     NodeData root_;
 };

@@ -110,7 +110,8 @@ void World::LoadScene(const Template& scene) {
     UnloadScene();
     std::unique_ptr<Node> holder = scene.Build(*this);
     if (!holder->Components().empty())
-        Log::Warning("Scene " + scene.Source() + ": components on the scene's own root are not used");
+        Log::Warning("Scene " + scene.Source() +
+                     ": components on the scene's own root are not used");
     while (!holder->children_.empty()) {
         std::unique_ptr<Node> node = std::move(holder->children_.front());
         holder->children_.erase(holder->children_.begin());
@@ -156,7 +157,9 @@ void World::RunSystems(FrameSystem::Phase phase) {
         if (slot.phase == phase) slot.system->Tick(*this);
 }
 
-void World::QueueStart(Component* component) { startQueue_.push_back(Ref<Component>(component)); }
+void World::QueueStart(Component* component) {
+    startQueue_.push_back(Ref<Component>(component));
+}
 
 void World::RunStarts() {
     // First-active hooks may create more components; they start in this same pass.
@@ -191,7 +194,9 @@ void World::RunFrameSteps() {
     }
 }
 
-void World::QueueDestroy(Node* node) { destroyQueue_.push_back(Ref<Node>(node)); }
+void World::QueueDestroy(Node* node) {
+    destroyQueue_.push_back(Ref<Node>(node));
+}
 
 void World::RunDestroys() {
     // Destroyed hooks may destroy more nodes; those go in the same pass.
@@ -255,9 +260,9 @@ bool World::IsRunning(RoutineHandle handle) const {
 }
 
 size_t World::RunningRoutines() const {
-    return static_cast<size_t>(std::count_if(routines_.begin(), routines_.end(), [this](const RoutineSlot& s) {
-        return !s.stopped && HostAlive(s);
-    }));
+    return static_cast<size_t>(
+        std::count_if(routines_.begin(), routines_.end(),
+                      [this](const RoutineSlot& s) { return !s.stopped && HostAlive(s); }));
 }
 
 void World::RunRoutines() {
@@ -274,8 +279,12 @@ void World::RunRoutines() {
         auto& p = slot.handle.promise();
         bool ready = false;
         switch (p.wait) {
-            case Routine::promise_type::Wait::None: ready = true; break;
-            case Routine::promise_type::Wait::Frame: ready = frame > p.afterFrame; break;
+            case Routine::promise_type::Wait::None:
+                ready = true;
+                break;
+            case Routine::promise_type::Wait::Frame:
+                ready = frame > p.afterFrame;
+                break;
             case Routine::promise_type::Wait::Seconds:
                 ready = frame > p.afterFrame && clock_.Time() + kTimeEpsilon >= p.wakeAt;
                 break;
@@ -302,8 +311,8 @@ void World::RunRoutines() {
 
 DelayHandle World::Delay(double seconds, std::function<void()> call, Node* host, bool unscaled) {
     const double now = unscaled ? clock_.UnscaledTime() : clock_.Time();
-    delays_.push_back({nextDelayId_, now + seconds, unscaled, host != nullptr, Ref<Node>(host),
-                       std::move(call)});
+    delays_.push_back(
+        {nextDelayId_, now + seconds, unscaled, host != nullptr, Ref<Node>(host), std::move(call)});
     return {nextDelayId_++};
 }
 
@@ -323,7 +332,8 @@ void World::RunDelays() {
     std::stable_sort(due.begin(), due.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [when, id] : due) {
-        auto it = std::find_if(delays_.begin(), delays_.end(), [id = id](const DelaySlot& d) { return d.id == id; });
+        auto it = std::find_if(delays_.begin(), delays_.end(),
+                               [id = id](const DelaySlot& d) { return d.id == id; });
         if (it == delays_.end() || it->cancelled) continue;  // cancelled by an earlier call
         it->cancelled = true;
         if (it->hasHost && !it->host.Get()) continue;
@@ -340,6 +350,8 @@ void World::SetPrefs(std::unique_ptr<PrefStore> prefs) {
     if (prefs) prefs_ = std::move(prefs);
 }
 
-DateTime World::LocalNow() const { return LocalTime{wallClock_, timeZone_}.Now(); }
+DateTime World::LocalNow() const {
+    return LocalTime{wallClock_, timeZone_}.Now();
+}
 
 }  // namespace engine

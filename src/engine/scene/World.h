@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/scene/Node.h"
 #include "engine/core/Random.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/Routine.h"
 
 namespace engine {
@@ -24,7 +24,7 @@ struct DateTime;
 
 // A piece of the engine that runs once per frame (tweens, input, physics).
 class FrameSystem {
-public:
+  public:
     enum class Phase { BeforeFrame, AfterFrame };
     virtual ~FrameSystem() = default;
     virtual void Tick(World& world) = 0;
@@ -36,7 +36,7 @@ struct DelayHandle {
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -94,7 +94,7 @@ public:
     void SetTimeZone(const TimeZone& zone) { timeZone_ = &zone; }
     DateTime LocalNow() const;
 
-private:
+  private:
     friend class Node;
     friend class Component;
 
