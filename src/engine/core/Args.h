@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -27,8 +28,13 @@ class Value {
     Value(const char* v) : v_(std::string(v)) {}    // NOLINT
     Value(std::string v) : v_(std::move(v)) {}      // NOLINT
     Value(Callback v) : v_(std::move(v)) {}         // NOLINT
-    Value(Component* v) : v_(v) {}                  // NOLINT
-    Value(Node* v) : v_(v) {}                       // NOLINT
+    // Any other callable taking no arguments boxes as a callback: [1, [] { ... }].
+    template <class F>
+    requires(std::is_invocable_r_v<void, F&> && !std::is_same_v<std::decay_t<F>, Callback> &&
+             !std::is_pointer_v<std::decay_t<F>>) Value(F f)
+        : v_(Callback(std::move(f))) {}  // NOLINT
+    Value(Component* v) : v_(v) {}       // NOLINT
+    Value(Node* v) : v_(v) {}            // NOLINT
 
     template <class T>
     bool Is() const {

@@ -177,7 +177,8 @@ void World::RunStarts() {
 void World::RunFrameSteps() {
     // Collect first: frame steps may add, move or destroy nodes.
     frameList_.clear();
-    std::vector<Node*> stack;
+    std::vector<Node*>& stack = walkStack_;
+    stack.clear();
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
         Node* node = stack.back();

@@ -137,6 +137,7 @@ class World {
     std::vector<int> keptRoots_;  // instance numbers
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<Component>> frameList_;
+    std::vector<Node*> walkStack_;  // kept to spare an allocation every frame
     std::vector<Ref<Node>> destroyQueue_;
     std::vector<RoutineSlot> routines_;
     int nextRoutineId_ = 1;
