@@ -132,20 +132,12 @@ struct FieldCodec<int> {
     }
 };
 
-template <>
-struct FieldCodec<float> {
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static std::string Check(const Json& j, const TemplateCheck&) {
         return j.is_number() ? "" : "expected a number, got " + JsonTypeName(j);
     }
-    static void Read(const Json& j, float& out, const TemplateLinker&) { out = j.get<float>(); }
-};
-
-template <>
-struct FieldCodec<double> {
-    static std::string Check(const Json& j, const TemplateCheck&) {
-        return j.is_number() ? "" : "expected a number, got " + JsonTypeName(j);
-    }
-    static void Read(const Json& j, double& out, const TemplateLinker&) { out = j.get<double>(); }
+    static void Read(const Json& j, T& out, const TemplateLinker&) { out = j.get<T>(); }
 };
 
 template <>

@@ -27,8 +27,6 @@ class Resources {
     std::shared_ptr<const Template> LoadTemplate(std::string_view path);
     // Loads and instantiates under `parent`; null when the template does not load.
     Node* Instantiate(std::string_view path, Node* parent);
-    // Forgets every loaded template (for tools that edit files while running).
-    void ClearCache() { cache_.clear(); }
 
   private:
     World& world_;
