@@ -227,12 +227,8 @@ RoutineHandle World::StartRoutine(Node& host, Routine routine) {
     h.promise().world = this;
     routines_.push_back({nextRoutineId_++, h, Ref<Node>(&host), host.HideGeneration()});
     const int id = routines_.back().id;
-    // Run to the first wait at once. The slot is looked up again: the routine may start others.
-    for (auto& slot : routines_) {
-        if (slot.id != id) continue;
-        if (!Resume(slot)) StopRoutine({id});
-        break;
-    }
+    // Run to the first wait at once (Resume copes with the list growing while it runs).
+    if (!Resume(routines_.back())) StopRoutine({id});
     return IsRunning({id}) ? RoutineHandle{id} : RoutineHandle{};
 }
 
