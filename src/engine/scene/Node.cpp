@@ -83,13 +83,19 @@ void Node::SetParent(Node* newParent, int index) {
     }
 }
 
-Node* Node::Find(std::string_view path) const {
-    const Node* node = this;
+std::string_view NextPathPart(std::string_view& path) {
     while (!path.empty()) {
         const size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        if (part.empty() || part == ".") continue;
+        if (!part.empty() && part != ".") return part;
+    }
+    return {};
+}
+
+Node* Node::Find(std::string_view path) const {
+    const Node* node = this;
+    for (std::string_view part = NextPathPart(path); !part.empty(); part = NextPathPart(path)) {
         const Node* next = nullptr;
         for (const auto& child : node->children_) {
             if (child->name_ == part) {

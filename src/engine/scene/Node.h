@@ -24,6 +24,10 @@ struct RectLayout {
     Vec2 sizeDelta{100, 100};
 };
 
+// Takes the next child name off a node path ("Base/Items/Apple"), skipping empty and "."
+// parts; empty when the path is used up. Every reader of node paths walks them this way.
+std::string_view NextPathPart(std::string_view& path);
+
 class Node final : public Object {
   public:
     ~Node() override;

@@ -26,11 +26,7 @@ class ParseContext final : public TemplateCheck {
     explicit ParseContext(const Json& rootJson) : rootJson_(rootJson) {}
     bool HasNode(std::string_view path) const override {
         const Json* node = &rootJson_;
-        while (!path.empty()) {
-            const size_t slash = path.find('/');
-            const std::string_view part = path.substr(0, slash);
-            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-            if (part.empty() || part == ".") continue;
+        for (std::string_view part = NextPathPart(path); !part.empty(); part = NextPathPart(path)) {
             auto children = node->find("children");
             if (children == node->end() || !children->is_array()) return false;
             const Json* next = nullptr;
