@@ -1,15 +1,21 @@
 #include "app/GameComponents.h"
 
 #include "data/DynamicDataControl.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "ui/BaseUIMenu.h"
 #include "ui/CanvasManager.h"
 
 void RegisterGameComponents() {
+    // engine
+    engine::RegisterRenderComponents();
+
     auto& registry = engine::ComponentRegistry::Global();
     // ui
     registry.Register<BaseUIMenu>("BaseUIMenu");
     registry.Register<CanvasManager>("CanvasManager");
     // data
     registry.Register<DynamicDataControl>("DynamicDataControl");
+    // menus
+    // services
 }

@@ -68,6 +68,8 @@ World::~World() {
     for (auto& slot : routines_)
         if (slot.handle) slot.handle.destroy();
     routines_.clear();
+    // Services go last, newest first: a later service may use an earlier one while it shuts down.
+    while (!services_.empty()) services_.pop_back();
 }
 
 Node* World::CreateNode(std::string name, Node* parent) {

@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Clock.h"
@@ -94,6 +97,39 @@ class World {
     void SetTimeZone(const TimeZone& zone) { timeZone_ = &zone; }
     DateTime LocalNow() const;
 
+    // --- engine services ----------------------------------------------------------------------
+    // Pieces of the engine that live above the object tree (tweens, input, audio, rendering)
+    // hang off the world by type, so the tree itself never needs to know them. Service<T>()
+    // makes one on first use (from World& when T takes it); InstallService replaces it,
+    // for example with a real audio device instead of the silent one. Services outlive the tree.
+    template <class T>
+    T& Service() {
+        if (T* found = FindService<T>()) return *found;
+        if constexpr (std::is_constructible_v<T, World&>)
+            return InstallService<T>(std::make_unique<T>(*this));
+        else
+            return InstallService<T>(std::make_unique<T>());
+    }
+    template <class T>
+    T* FindService() const {
+        for (const auto& slot : services_)
+            if (slot.type == std::type_index(typeid(T))) return static_cast<T*>(slot.object.get());
+        return nullptr;
+    }
+    template <class T>
+    T& InstallService(std::unique_ptr<T> service) {
+        T& ref = *service;
+        std::shared_ptr<void> object(std::move(service));
+        for (auto& slot : services_) {
+            if (slot.type == std::type_index(typeid(T))) {
+                slot.object = std::move(object);
+                return ref;
+            }
+        }
+        services_.push_back({std::type_index(typeid(T)), std::move(object)});
+        return ref;
+    }
+
   private:
     friend class Node;
     friend class Component;
@@ -113,6 +149,10 @@ class World {
         Ref<Node> host;
         std::function<void()> call;
         bool cancelled = false;
+    };
+    struct ServiceSlot {
+        std::type_index type;
+        std::shared_ptr<void> object;
     };
     struct SystemSlot {
         FrameSystem* system;
@@ -148,6 +188,7 @@ class World {
     std::unique_ptr<Resources> resources_;
     const WallClock* wallClock_;
     const TimeZone* timeZone_;
+    std::vector<ServiceSlot> services_;
 };
 
 }  // namespace engine
