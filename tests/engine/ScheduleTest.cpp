@@ -216,3 +216,26 @@ TEST(RandomTest, SameSeedSameNumbersAndRangesHold) {
 }
 
 }  // namespace
+
+// A frame system that another system removes during the same walk must not be called: its
+// owner may already be gone.
+TEST(FrameSystemTest, SystemRemovedDuringTheWalkIsNotCalled) {
+    struct Counting : engine::FrameSystem {
+        int ticks = 0;
+        void Tick(engine::World&) override { ++ticks; }
+    };
+    struct Remover : engine::FrameSystem {
+        engine::FrameSystem* victim = nullptr;
+        void Tick(engine::World& world) override { world.RemoveSystem(victim); }
+    };
+    engine::World world;
+    Counting counting;
+    Remover remover;
+    remover.victim = &counting;
+    world.AddSystem(&remover, engine::FrameSystem::Phase::BeforeFrame);
+    world.AddSystem(&counting, engine::FrameSystem::Phase::BeforeFrame);
+    world.Step(1.0 / 60);
+    world.Step(1.0 / 60);
+    EXPECT_EQ(counting.ticks, 0);
+    world.RemoveSystem(&remover);
+}

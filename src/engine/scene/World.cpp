@@ -154,9 +154,15 @@ void World::RemoveSystem(FrameSystem* system) {
 }
 
 void World::RunSystems(FrameSystem::Phase phase) {
+    // Systems added during the walk wait for the next frame; a system removed during the walk
+    // (its owner destroyed by another system) is not called again.
     const auto snapshot = systems_;
-    for (const SystemSlot& slot : snapshot)
-        if (slot.phase == phase) slot.system->Tick(*this);
+    for (const SystemSlot& slot : snapshot) {
+        if (slot.phase != phase) continue;
+        const bool stillThere = std::any_of(systems_.begin(), systems_.end(),
+                                            [&](const SystemSlot& s) { return s.system == slot.system; });
+        if (stillThere) slot.system->Tick(*this);
+    }
 }
 
 void World::QueueStart(Component* component) {
