@@ -23,6 +23,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
         ->check(CLI::ExistingDirectory);
     app.add_option("--seed", o.seed, "Seed of the random numbers, for repeatable runs");
     app.add_flag("--print-prefs", o.printPrefs, "Print every saved value as key=value, then exit");
+    app.add_option("--screenshot", o.screenshot,
+                   "When the run ends, write the canvas (1080x1920) to this PNG file");
+    app.add_option("--scene", o.scene, "Start with the scene Scenes/NAME (default: Start)")
+        ->check(
+            [](const std::string& name) -> std::string {
+                const bool plain =
+                    !name.empty() && name.find_first_not_of(
+                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl"
+                                         "mnopqrstuvwxyz0123456789_-") == std::string::npos;
+                return plain ? "" : "a scene name is letters, digits, '_' and '-'";
+            },
+            "NAME");
 
     // CLI11 wants the program name first and parses the rest in reverse.
     std::vector<std::string> reversed(args.rbegin(), args.rend());

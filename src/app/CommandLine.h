@@ -15,6 +15,10 @@ struct GameOptions {
     std::optional<std::filesystem::path> assetDir;
     std::optional<uint64_t> seed;
     bool printPrefs = false;
+    // Written when the run ends: the canvas at 1080x1920, as the window shows it.
+    std::optional<std::filesystem::path> screenshot;
+    // The scene to start with, from "Scenes/<name>".
+    std::string scene = "Start";
 };
 
 struct ParsedCommandLine {

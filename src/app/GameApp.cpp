@@ -6,6 +6,7 @@
 
 #include "app/GameComponents.h"
 #include "engine/backend/HeadlessBackend.h"
+#include "engine/audio/SdlAudio.h"
 #include "engine/backend/SdlWindowBackend.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDirectory.h"
@@ -38,10 +39,14 @@ bool GameApp::Boot() {
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     world_->GetRandom().Seed(seed);
     world_->GetResources().SetRoot(FindAssetDir(options_.assetDir));
+    // Sound is heard only with a window; headless runs keep the silent device, which still
+    // tracks what plays.
+    if (!options_.headless) engine::InstallSdlAudio(*world_);
 
-    auto scene = world_->GetResources().LoadTemplate(kStartScene);
+    const std::string scenePath = kSceneFolder + options_.scene;
+    auto scene = world_->GetResources().LoadTemplate(scenePath);
     if (!scene) {
-        engine::Log::Error("The start scene cannot load; is the asset folder right? (" +
+        engine::Log::Error("The scene " + scenePath + " cannot load; is the asset folder right? (" +
                            world_->GetResources().Root().string() + ")");
         return false;
     }
@@ -53,7 +58,7 @@ int GameApp::Run() {
     if (options_.headless) {
         engine::HeadlessBackend backend;
         engine::RunFrameLoop(*world_, backend, options_.frames);
-        return 0;
+        return WriteScreenshot() ? 0 : 1;
     }
     std::string error;
     auto window = engine::SdlWindowBackend::Create({}, &error);
@@ -63,7 +68,12 @@ int GameApp::Run() {
         return 1;
     }
     engine::RunFrameLoop(*world_, *window, options_.frames);
-    return 0;
+    return WriteScreenshot() ? 0 : 1;
+}
+
+bool GameApp::WriteScreenshot() {
+    if (!options_.screenshot) return true;
+    return engine::HeadlessBackend::SaveScreenshot(*world_, *options_.screenshot);
 }
 
 int PrintPrefs(const std::filesystem::path& dataDir, std::ostream& out) {

@@ -10,11 +10,11 @@
 
 class GameApp {
   public:
-    static constexpr const char* kStartScene = "Scenes/Start";
+    static constexpr const char* kSceneFolder = "Scenes/";
 
     explicit GameApp(GameOptions options);
 
-    // Builds the world and loads the start scene; false when the start scene cannot load.
+    // Builds the world and loads the start scene (--scene); false when it cannot load.
     bool Boot();
     // Runs frames until the window closes or the frame count is reached; the exit code.
     int Run();
@@ -24,6 +24,9 @@ class GameApp {
     static std::filesystem::path FindAssetDir(const std::optional<std::filesystem::path>& flag);
 
   private:
+    // The --screenshot file, when asked for; false when it could not be written.
+    bool WriteScreenshot();
+
     GameOptions options_;
     std::unique_ptr<engine::World> world_;
 };

@@ -1,6 +1,8 @@
 #include "app/GameComponents.h"
 
 #include "data/DynamicDataControl.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/input/InputComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "ui/BaseUIMenu.h"
@@ -9,11 +11,14 @@
 void RegisterGameComponents() {
     // engine
     engine::RegisterRenderComponents();
+    engine::RegisterInputComponents();
+    engine::RegisterAudioComponents();
 
     auto& registry = engine::ComponentRegistry::Global();
     // ui
     registry.Register<BaseUIMenu>("BaseUIMenu");
     registry.Register<CanvasManager>("CanvasManager");
+    // gameplay
     // data
     registry.Register<DynamicDataControl>("DynamicDataControl");
     // menus

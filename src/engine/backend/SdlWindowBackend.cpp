@@ -5,13 +5,54 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/AppLifecycle.h"
+#include "engine/platform/Device.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 namespace {
-constexpr float kCanvasWidth = 1080.0f;
-constexpr float kCanvasHeight = 1920.0f;
 // A long stall (a dragged window, a debugger) must not turn into one giant game step.
 constexpr double kMaxFrameSeconds = 0.1;
+// Mouse presses act as this finger; SDL's touch fingers keep their own ids above it.
+constexpr int kMouseFinger = 0;
+
+int TouchFinger(SDL_FingerID id) {
+    return 1 + static_cast<int>(id & 0x3fffffff);
+}
+
+Key KeyOf(SDL_Keycode code) {
+    if (code >= SDLK_a && code <= SDLK_z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
+    if (code >= SDLK_0 && code <= SDLK_9)
+        return static_cast<Key>(static_cast<int>(Key::Num0) + (code - SDLK_0));
+    if (code >= SDLK_F1 && code <= SDLK_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
+    switch (code) {
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_AC_BACK:
+            return Key::Back;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Enter;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        default:
+            return Key::Other;
+    }
+}
 }  // namespace
 
 std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Create(const WindowOptions& options,
@@ -29,39 +70,162 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Create(const WindowOptions& 
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
+    // Touches arrive as touches; the mouse as the mouse. No synthesised duplicates either way.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // A laptop screen may be less than 960 points high: shrink the window, same shape, to fit.
+    int width = options.width, height = options.height;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const float fit = std::min({1.0f, usable.w * 0.95f / static_cast<float>(width),
+                                    usable.h * 0.95f / static_cast<float>(height)});
+        width = std::max(1, static_cast<int>(static_cast<float>(width) * fit));
+        height = std::max(1, static_cast<int>(static_cast<float>(height) * fit));
+    }
     std::unique_ptr<SdlWindowBackend> backend(new SdlWindowBackend());
-    backend->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, options.width, options.height,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    backend->window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!backend->window_) {
         if (error) *error = SDL_GetError();
         return nullptr;
     }
-    backend->renderer_ = SDL_CreateRenderer(backend->window_, -1,
-                                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!backend->renderer_)
-        backend->renderer_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!backend->renderer_) {
+    backend->sdl_ = SDL_CreateRenderer(backend->window_, -1,
+                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!backend->sdl_)
+        backend->sdl_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!backend->sdl_) {
         if (error) *error = SDL_GetError();
         return nullptr;
     }
+    backend->renderer_ = std::make_unique<Renderer>(backend->sdl_);
+    SDL_StartTextInput();
     backend->lastCounter_ = SDL_GetPerformanceCounter();
-    Log::Info("Window opened: " + std::to_string(options.width) + "x" +
-              std::to_string(options.height));
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(backend->sdl_, &info);
+    // Platform questions about the screen's shape (is this a tablet?) read the window's.
+    Device::SetScreenAspect(static_cast<float>(width) / static_cast<float>(height));
+    Log::Info("Window opened: " + std::to_string(width) + "x" + std::to_string(height) + " (" +
+              (info.name ? info.name : "?") + ")");
     return backend;
 }
 
 SdlWindowBackend::~SdlWindowBackend() {
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-bool SdlWindowBackend::PumpEvents(World&) {
+Vec2 SdlWindowBackend::WindowToCanvas(float x, float y) const {
+    int winW = 1, winH = 1, outW = 1, outH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(sdl_, &outW, &outH);
+    const Vec2 pixel{x * static_cast<float>(outW) / static_cast<float>(std::max(winW, 1)),
+                     y * static_cast<float>(outH) / static_cast<float>(std::max(winH, 1))};
+    return Letterbox(outW, outH).ToCanvas(pixel);
+}
+
+bool SdlWindowBackend::Handle(World& world, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                minimised_ = true;
+            } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+                       event.window.data2 > 0) {
+                Device::SetScreenAspect(static_cast<float>(event.window.data1) /
+                                        static_cast<float>(event.window.data2));
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
+                // The release may never come to us; end the press rather than leave it held.
+                world.Service<Input>().PointerCancel(kMouseFinger);
+                mouseDown_ = false;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                mouseDown_ = true;
+                world.Service<Input>().PointerDown(
+                    kMouseFinger, WindowToCanvas(static_cast<float>(event.button.x),
+                                                 static_cast<float>(event.button.y)));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (mouseDown_)
+                world.Service<Input>().PointerMove(
+                    kMouseFinger, WindowToCanvas(static_cast<float>(event.motion.x),
+                                                 static_cast<float>(event.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                mouseDown_ = false;
+                world.Service<Input>().PointerUp(
+                    kMouseFinger, WindowToCanvas(static_cast<float>(event.button.x),
+                                                 static_cast<float>(event.button.y)));
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int winW = 1, winH = 1;
+            SDL_GetWindowSize(window_, &winW, &winH);
+            const Vec2 at = WindowToCanvas(event.tfinger.x * static_cast<float>(winW),
+                                           event.tfinger.y * static_cast<float>(winH));
+            Input& input = world.Service<Input>();
+            const int finger = TouchFinger(event.tfinger.fingerId);
+            if (event.type == SDL_FINGERDOWN)
+                input.PointerDown(finger, at);
+            else if (event.type == SDL_FINGERMOTION)
+                input.PointerMove(finger, at);
+            else
+                input.PointerUp(finger, at);
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (!event.key.repeat) world.Service<Input>().KeyPressed(KeyOf(event.key.keysym.sym));
+            break;
+        case SDL_TEXTINPUT:
+            world.Service<Input>().TextEntered(event.text.text);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+bool SdlWindowBackend::WaitWhileMinimised(World& world) {
+    world.Service<AppLifecycle>().SetPaused(true);
+    SDL_Event event;
+    while (minimised_ && SDL_WaitEvent(&event)) {
+        if (event.type == SDL_QUIT) return false;
+        if (event.type != SDL_WINDOWEVENT) continue;
+        // Window managers differ in which of these they send on the way back; any means the
+        // player can see the window again.
+        switch (event.window.event) {
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                minimised_ = false;
+                break;
+            default:
+                break;
+        }
+    }
+    // The time spent minimised is not game time.
+    lastCounter_ = SDL_GetPerformanceCounter();
+    world.Service<AppLifecycle>().SetPaused(false);
+    return true;
+}
+
+bool SdlWindowBackend::PumpEvents(World& world) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) return false;
+        if (!Handle(world, event)) return false;
     }
+    if (minimised_ && !WaitWhileMinimised(world)) return false;
     return true;
 }
 
@@ -73,20 +237,9 @@ double SdlWindowBackend::NextFrameSeconds() {
     return std::clamp(seconds, 0.0, kMaxFrameSeconds);
 }
 
-void SdlWindowBackend::Present(World&) {
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    // Letterbox: the bars are the ink colour, the canvas the cream background.
-    SDL_SetRenderDrawColor(renderer_, 0x2D, 0x2A, 0x4A, 0xFF);
-    SDL_RenderClear(renderer_);
-    const float scale =
-        std::min(static_cast<float>(outW) / kCanvasWidth, static_cast<float>(outH) / kCanvasHeight);
-    const SDL_FRect canvas{(static_cast<float>(outW) - kCanvasWidth * scale) / 2,
-                           (static_cast<float>(outH) - kCanvasHeight * scale) / 2,
-                           kCanvasWidth * scale, kCanvasHeight * scale};
-    SDL_SetRenderDrawColor(renderer_, 0xFF, 0xF4, 0xE0, 0xFF);
-    SDL_RenderFillRectF(renderer_, &canvas);
-    SDL_RenderPresent(renderer_);
+void SdlWindowBackend::Present(World& world) {
+    renderer_->Draw(world);
+    SDL_RenderPresent(sdl_);
 }
 
 }  // namespace engine

@@ -1,16 +1,21 @@
 #pragma once
-// A desktop window on SDL2: the portrait canvas letterboxed into a resizable window, frames
-// paced by vsync.
+// A desktop window on SDL2: the portrait canvas letterboxed into a resizable, HiDPI-aware
+// window, frames paced by vsync. Mouse and touch become pointer events in canvas units for
+// engine::Input; minimising pauses the app (no frames run) until the window is restored.
 
 #include <memory>
 #include <string>
 
 #include "engine/backend/Backend.h"
+#include "engine/core/Math.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
+union SDL_Event;
 
 namespace engine {
+
+class Renderer;
 
 struct WindowOptions {
     std::string title = "Lamplit";
@@ -31,10 +36,19 @@ class SdlWindowBackend : public Backend {
 
   private:
     SdlWindowBackend() = default;
+    // False when the player asked to quit.
+    bool Handle(World& world, const SDL_Event& event);
+    // Window points (mouse) to canvas units, through the renderer's output size (HiDPI).
+    Vec2 WindowToCanvas(float x, float y) const;
+    // Blocks while minimised; false when the player quit meanwhile.
+    bool WaitWhileMinimised(World& world);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
     uint64_t lastCounter_ = 0;
+    bool minimised_ = false;
+    bool mouseDown_ = false;
 };
 
 }  // namespace engine

@@ -4,12 +4,16 @@
 
 namespace engine {
 
-void Image::SetFillAmount(float amount) { fillAmount = std::clamp(amount, 0.0f, 1.0f); }
+void Image::SetFillAmount(float amount) {
+    fillAmount = std::clamp(amount, 0.0f, 1.0f);
+}
 
 void Image::Describe(FieldList<Image>& f) {
     Graphic::Describe(f);
     f.Field("sprite", &Image::sprite);
     f.Field("type", &Image::type);
+    // Templates name the component by "type", so they set the image type under this name.
+    f.Field("imageType", &Image::type);
     f.Field("fillMethod", &Image::fillMethod);
     f.Field("fillOrigin", &Image::fillOrigin);
     f.Field("fillClockwise", &Image::fillClockwise);

@@ -48,7 +48,8 @@ struct EnumNames<FillMethod> {
 // A picture stretched over the node's rectangle. `sprite` names it: a file under the asset
 // folder ("pictures/wheel.png"), a colour-emoji glyph ("emoji:🐱") or a vector shape
 // ("shape:rect", "shape:roundrect", "shape:circle", "shape:ring", "shape:polygon",
-// "shape:sector"); an empty sprite is a plain rectangle of the tint colour.
+// "shape:sector", and "shape:glow": an ellipse fading from the tint at its centre to nothing at
+// its rim); an empty sprite is a plain rectangle of the tint colour.
 class Image : public Graphic {
   public:
     std::string sprite;
@@ -62,11 +63,11 @@ class Image : public Graphic {
     float fillAmount = 1;
     bool preserveAspect = false;
     // Shape parameters, in canvas units or degrees.
-    float cornerRadius = 36;     // roundrect
-    float ringWidth = 10;        // ring
-    float sectorStart = 0;       // sector: degrees counter-clockwise from the +x axis
-    float sectorSweep = 60;      // sector: degrees
-    std::vector<Vec2> points;    // polygon, in the rectangle's local units around its pivot
+    float cornerRadius = 36;   // roundrect
+    float ringWidth = 10;      // ring
+    float sectorStart = 0;     // sector: degrees counter-clockwise from the +x axis
+    float sectorSweep = 60;    // sector: degrees
+    std::vector<Vec2> points;  // polygon, in the rectangle's local units around its pivot
 
     float FillAmount() const { return fillAmount; }
     void SetFillAmount(float amount);
@@ -76,16 +77,18 @@ class Image : public Graphic {
     static void Describe(FieldList<Image>& f);
 };
 
+// clang-format off
 enum class TextAnchor {
     UpperLeft, UpperCenter, UpperRight,
     MiddleLeft, MiddleCenter, MiddleRight,
     LowerLeft, LowerCenter, LowerRight
 };
+// clang-format on
 template <>
 struct EnumNames<TextAnchor> {
     static constexpr std::array<std::string_view, 9> names{
-        "UpperLeft", "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
-        "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+        "UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+        "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
 };
 
 // Text laid out in the node's rectangle: DejaVu Sans (or Bold), optionally wrapped and outlined.
@@ -97,7 +100,7 @@ class Text : public Graphic {
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool wrap = true;
     Color outlineColor{0.176f, 0.165f, 0.290f, 1};  // ink
-    float outlineWidth = 0;                        // canvas units; 0 = none
+    float outlineWidth = 0;                         // canvas units; 0 = none
 
     const std::string& GetText() const { return text; }
     void SetText(std::string value) { text = std::move(value); }

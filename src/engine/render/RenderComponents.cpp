@@ -1,6 +1,9 @@
 #include "engine/render/RenderComponents.h"
 
+#include "engine/render/Canvas.h"
 #include "engine/render/Graphic.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/UIParticleEffect.h"
 #include "engine/scene/ComponentRegistry.h"
 
 namespace engine {
@@ -11,6 +14,10 @@ void RegisterRenderComponents() {
     registry.Register<Text>("Text");
     registry.Register<RawImage>("RawImage");
     registry.Register<CanvasGroup>("CanvasGroup");
+    registry.Register<Canvas>("Canvas");
+    registry.Register<RectMask2D>("RectMask2D");
+    registry.Register<LineRenderer>("LineRenderer");
+    registry.Register<UIParticleEffect>("UIParticleEffect");
 }
 
 }  // namespace engine

@@ -1,0 +1,6 @@
+#pragma once
+// Registers the engine's sound component types with the template loader.
+
+namespace engine {
+void RegisterAudioComponents();
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Touches and keys for the game. The window backend (and tests) feed pointer and key events in
+// canvas units; once per frame, before any component runs, Input turns them into this frame's
+// touch and hands presses and releases to the top-most interactive element under the finger.
+// Only the first finger that goes down becomes a touch; others are ignored until it lifts.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Notice.h"
+#include "engine/core/Object.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position;       // canvas units
+    Vec2 deltaPosition;  // since the last frame
+    TouchPhase phase = TouchPhase::Began;
+};
+
+// clang-format off
+enum class Key {
+    Escape, Back, Space, Enter, Backspace, Left, Right, Up, Down,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Other
+};
+// clang-format on
+
+class Component;
+
+class Input final : public FrameSystem {
+  public:
+    explicit Input(World& world);
+    ~Input() override;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // Fed by the window backend and by tests (positions in canvas units).
+    void PointerDown(int fingerId, Vec2 canvasPos);
+    void PointerMove(int fingerId, Vec2 canvasPos);
+    void PointerUp(int fingerId, Vec2 canvasPos);
+    void PointerCancel(int fingerId);
+    void KeyPressed(Key key);
+    // For the focused input field.
+    void TextEntered(std::string utf8);
+
+    // Read by the game.
+    int TouchCount() const { return hasTouch_ ? 1 : 0; }
+    // The touch of this frame; a default touch when there is none.
+    Touch GetTouch(int index) const;
+    // Pressed during this frame.
+    bool GetKeyDown(Key key) const;
+    // Text typed during this frame.
+    const std::string& TextThisFrame() const { return textThisFrame_; }
+
+    static Vec2 CanvasToWorld(Vec2 canvasPos) { return canvasPos / kCanvasUnitsPerWorldUnit; }
+    static Vec2 WorldToCanvas(Vec2 worldPos) { return worldPos * kCanvasUnitsPerWorldUnit; }
+    static constexpr float kCanvasUnitsPerWorldUnit = 192.0f;
+
+    // The element that the current press started on (null when none or it is gone).
+    Component* PressedElement() const { return pressed_.Get(); }
+    // Raised on every touch that begins, with the element it landed on (null for none), so that a
+    // focused input field can let go when the player taps elsewhere.
+    Event<Component*> PointerPressed;
+
+    void Tick(World& world) override;
+
+  private:
+    struct PointerEvent {
+        enum class Kind { Down, Move, Up, Cancel } kind;
+        int fingerId;
+        Vec2 position;
+    };
+    void Dispatch(World& world);
+
+    World& world_;
+    std::vector<PointerEvent> queue_;
+    std::vector<Key> keysQueued_;
+    std::vector<Key> keysThisFrame_;
+    std::string textQueued_;
+    std::string textThisFrame_;
+    bool fingerDown_ = false;  // the tracked finger is held (as of the events processed)
+    int fingerId_ = 0;
+    bool hasTouch_ = false;
+    Touch touch_;
+    Ref<Component> pressed_;
+};
+
+// The "is this finger over an interactive element" test (buttons, input fields, graphics with
+// raycastTarget), honouring active flags, CanvasGroup.blocksRaycasts and clipping viewports.
+bool IsPointerOverInteractive(World& world, Vec2 canvasPos);
+
+}  // namespace engine

@@ -1,0 +1,645 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Geometry.h"
+#include "engine/render/Graphic.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/RenderTargets.h"
+#include "engine/render/UIParticleEffect.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+
+CanvasViewport Letterbox(int outputWidth, int outputHeight) {
+    CanvasViewport v;
+    const float w = static_cast<float>(std::max(outputWidth, 1));
+    const float h = static_cast<float>(std::max(outputHeight, 1));
+    v.scale = std::min(w / kCanvasWidth, h / kCanvasHeight);
+    v.x = (w - kCanvasWidth * v.scale) / 2;
+    v.y = (h - kCanvasHeight * v.scale) / 2;
+    return v;
+}
+
+std::optional<std::filesystem::path> FindFontFile(std::string_view fileName) {
+    std::vector<std::filesystem::path> folders;
+    if (const char* dir = std::getenv("LAMPLIT_FONT_DIR"); dir && *dir) folders.emplace_back(dir);
+    folders.insert(folders.end(), {"/usr/share/fonts/truetype/dejavu",
+                                   "/usr/share/fonts/truetype/noto", "/usr/share/fonts/truetype"});
+    std::error_code ec;
+    for (const auto& folder : folders) {
+        const auto file = folder / fileName;
+        if (std::filesystem::is_regular_file(file, ec)) return file;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+constexpr const char* kRegularFont = "DejaVuSans.ttf";
+constexpr const char* kBoldFont = "DejaVuSans-Bold.ttf";
+constexpr const char* kEmojiFont = "NotoColorEmoji.ttf";
+// The colour emoji font is a bitmap font with one size.
+constexpr int kEmojiFontSize = 109;
+// Cached text and fonts unused for this many frames are freed (sizes change in tweens).
+constexpr uint64_t kEvictAfterFrames = 120;
+
+const SDL_Color kInk{0x2D, 0x2A, 0x4A, 0xFF};
+const SDL_Color kCream{0xFF, 0xF4, 0xE0, 0xFF};
+
+uint8_t Channel(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+SDL_Color ToSdl(const Color& c) {
+    return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
+
+struct Texture {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+};
+
+void Destroy(Texture& t) {
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    t.texture = nullptr;
+}
+
+struct DrawItem {
+    Component* component;
+    float alpha;
+    SDL_Rect clip;
+};
+
+struct Batch {
+    int order;
+    std::vector<DrawItem> items;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    SDL_Renderer* sdl;
+    std::filesystem::path assetRoot;
+    uint64_t frame = 0;
+    Affine2 worldToPixel;  // world units → output pixels
+
+    std::map<std::string, Texture, std::less<>> pictures;  // failed loads stay as empty entries
+    struct FontEntry {
+        TTF_Font* font = nullptr;
+        uint64_t lastUsed = 0;
+    };
+    std::map<std::tuple<bool, int, int>, FontEntry> fonts;  // bold, pixel size, outline
+    TTF_Font* emojiFont = nullptr;
+    bool emojiTried = false;
+    bool fontErrorLogged = false;
+    struct TextEntry {
+        Texture tex;
+        uint64_t lastUsed = 0;
+    };
+    std::unordered_map<std::string, TextEntry> texts;
+    struct TargetEntry {
+        Texture tex;
+        uint64_t serial = 0;
+        uint64_t version = 0;
+    };
+    std::map<std::string, TargetEntry, std::less<>> targets;
+    std::vector<std::string> missingTargetsLogged;
+    std::vector<Batch> batches;
+    SDL_Rect currentClip{0, 0, 0, 0};
+    std::unique_ptr<Image> particleShape = std::make_unique<Image>();  // default shape values
+
+    explicit Impl(SDL_Renderer* r) : sdl(r) {
+        if (!TTF_WasInit() && TTF_Init() != 0)
+            Log::Error(std::string("TTF_Init: ") + TTF_GetError());
+    }
+    ~Impl() {
+        for (auto& [name, t] : pictures) Destroy(t);
+        for (auto& [key, f] : fonts)
+            if (f.font) TTF_CloseFont(f.font);
+        if (emojiFont) TTF_CloseFont(emojiFont);
+        for (auto& [key, t] : texts) Destroy(t.tex);
+        for (auto& [name, t] : targets) Destroy(t.tex);
+    }
+
+    // --- resources ----------------------------------------------------------------------------
+
+    Texture FromSurface(SDL_Surface* surface) {
+        Texture t;
+        if (!surface) return t;
+        t.texture = SDL_CreateTextureFromSurface(sdl, surface);
+        t.w = surface->w;
+        t.h = surface->h;
+        SDL_FreeSurface(surface);
+        if (t.texture) {
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+        }
+        return t;
+    }
+
+    TTF_Font* OpenFont(const char* file, int size) {
+        const auto path = FindFontFile(file);
+        if (!path) {
+            if (!fontErrorLogged)
+                Log::Error(std::string("Font ") + file +
+                           " not found (looked in $LAMPLIT_FONT_DIR and /usr/share/fonts/"
+                           "truetype); install fonts-dejavu-core and fonts-noto-color-emoji, or "
+                           "set LAMPLIT_FONT_DIR. Text is not drawn.");
+            fontErrorLogged = true;
+            return nullptr;
+        }
+        TTF_Font* font = TTF_OpenFont(path->string().c_str(), size);
+        if (!font && !fontErrorLogged) {
+            Log::Error("Font " + path->string() + " cannot be opened: " + TTF_GetError());
+            fontErrorLogged = true;
+        }
+        return font;
+    }
+
+    TTF_Font* TextFont(bool bold, int px, int outline) {
+        auto& entry = fonts[{bold, px, outline}];
+        entry.lastUsed = frame;
+        if (!entry.font) {
+            entry.font = OpenFont(bold ? kBoldFont : kRegularFont, px);
+            if (entry.font && outline > 0) TTF_SetFontOutline(entry.font, outline);
+        }
+        return entry.font;
+    }
+
+    const Texture* Picture(std::string_view sprite) {
+        auto it = pictures.find(sprite);
+        if (it != pictures.end()) return it->second.texture ? &it->second : nullptr;
+        Texture t;
+        constexpr std::string_view emoji = "emoji:";
+        if (sprite.substr(0, emoji.size()) == emoji) {
+            if (!emojiTried) {
+                emojiTried = true;
+                emojiFont = OpenFont(kEmojiFont, kEmojiFontSize);
+            }
+            const std::string glyph(sprite.substr(emoji.size()));
+            if (emojiFont && !glyph.empty()) {
+                t = FromSurface(
+                    TTF_RenderUTF8_Blended(emojiFont, glyph.c_str(), {255, 255, 255, 255}));
+                if (!t.texture) Log::Warning("Emoji cannot be drawn: " + std::string(sprite));
+            }
+        } else if (!IsSafeResourcePath(sprite)) {
+            Log::Warning("Picture path refused: " + std::string(sprite));
+        } else {
+            const auto file = assetRoot / std::string(sprite);
+            t = FromSurface(IMG_Load(file.string().c_str()));
+            if (!t.texture) Log::Warning("Picture not found: " + file.string());
+        }
+        auto& slot = pictures[std::string(sprite)];
+        slot = t;
+        return slot.texture ? &slot : nullptr;
+    }
+
+    const Texture* TargetTexture(World& world, const std::string& name) {
+        auto* registry = world.FindService<RenderTargets>();
+        RenderTarget* target = registry ? registry->Find(name) : nullptr;
+        if (!target) {
+            if (std::find(missingTargetsLogged.begin(), missingTargetsLogged.end(), name) ==
+                missingTargetsLogged.end()) {
+                Log::Warning("RawImage: no render target named \"" + name + "\"");
+                missingTargetsLogged.push_back(name);
+            }
+            return nullptr;
+        }
+        auto& entry = targets[name];
+        if (entry.serial != target->Serial() || !entry.tex.texture) {
+            Destroy(entry.tex);
+            entry.tex.texture =
+                SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                  target->Width(), target->Height());
+            if (!entry.tex.texture) return nullptr;
+            SDL_SetTextureBlendMode(entry.tex.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(entry.tex.texture, SDL_ScaleModeLinear);
+            entry.tex.w = target->Width();
+            entry.tex.h = target->Height();
+            entry.serial = target->Serial();
+            entry.version = 0;
+        }
+        const PixelRect changed = entry.version == 0
+                                      ? PixelRect{0, 0, target->Width(), target->Height()}
+                                      : target->ChangedSince(entry.version);
+        if (!changed.Empty()) {
+            const SDL_Rect r{changed.x, changed.y, changed.w, changed.h};
+            const uint8_t* start =
+                target->Pixels() +
+                (static_cast<size_t>(changed.y) * target->Width() + changed.x) * 4;
+            SDL_UpdateTexture(entry.tex.texture, &r, start, target->Width() * 4);
+        }
+        entry.version = target->Version();
+        return &entry.tex;
+    }
+
+    // --- drawing primitives ---------------------------------------------------------------------
+
+    void SetClip(const SDL_Rect& clip) {
+        if (clip.x == currentClip.x && clip.y == currentClip.y && clip.w == currentClip.w &&
+            clip.h == currentClip.h)
+            return;
+        currentClip = clip;
+        SDL_RenderSetClipRect(sdl, &clip);
+    }
+
+    std::vector<SDL_Vertex> vertices;  // reused every draw
+
+    void DrawTriangles(const Triangles& tris, const Affine2& toPixel, const Color& color,
+                       SDL_Texture* texture = nullptr, const LocalRect* uvRect = nullptr,
+                       const Vec2* glowCenter = nullptr) {
+        if (tris.empty()) return;
+        const SDL_Color c = ToSdl(color);
+        SDL_Color rim = c;
+        rim.a = 0;
+        vertices.clear();
+        for (const Vec2& p : tris) {
+            const Vec2 px = toPixel.Apply(p);
+            SDL_FPoint uv{0, 0};
+            if (uvRect && uvRect->size.x != 0 && uvRect->size.y != 0)
+                uv = {(p.x - uvRect->min.x) / uvRect->size.x,
+                      1 - (p.y - uvRect->min.y) / uvRect->size.y};
+            vertices.push_back({{px.x, px.y}, glowCenter && !(p == *glowCenter) ? rim : c, uv});
+        }
+        SDL_RenderGeometry(sdl, texture, vertices.data(), static_cast<int>(vertices.size()),
+                           nullptr, 0);
+    }
+
+    // A texture (or a part of it) over a rectangle of local space, turned and mirrored as the
+    // transform says. Goes through the renderer's copy so pictures are smoothly scaled.
+    void DrawQuad(const Texture& tex, const SDL_Rect& src, const LocalRect& rect,
+                  const Affine2& toPixel, const Color& color) {
+        const Vec2 ax = toPixel.ApplyVector({rect.size.x, 0});
+        const Vec2 ay = toPixel.ApplyVector({0, rect.size.y});
+        const float w = ax.Length(), h = ay.Length();
+        if (w < 0.01f || h < 0.01f) return;
+        const Vec2 c = toPixel.Apply(rect.Center());
+        const double angle = std::atan2(ay.y, ay.x) * 180.0 / 3.14159265358979 + 90.0;
+        const bool mirrored = ax.x * ay.y - ax.y * ay.x > 0;
+        const SDL_Color col = ToSdl(color);
+        SDL_SetTextureColorMod(tex.texture, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(tex.texture, col.a);
+        const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+        SDL_RenderCopyExF(sdl, tex.texture, &src, &dst, std::abs(angle) < 1e-4 ? 0.0 : angle,
+                          nullptr, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    }
+
+    std::vector<SDL_FRect> spans;  // reused every draw
+
+    // Rectangles, rounded rectangles and ellipses that are not turned are filled row by row
+    // with plain rectangle fills: far quicker than triangles in the software renderer, and
+    // every row ends on whole pixels so neighbouring pieces never leave a seam.
+    bool FillUpright(ShapeKind shape, const LocalRect& rect, float cornerRadius,
+                     const Affine2& toPixel, const Color& color) {
+        if (toPixel.b != 0 || toPixel.c != 0 || toPixel.a <= 0 || toPixel.d >= 0) return false;
+        if (shape != ShapeKind::Rect && shape != ShapeKind::RoundRect && shape != ShapeKind::Circle)
+            return false;
+        const float x0 = toPixel.tx + toPixel.a * rect.min.x;
+        const float x1 = x0 + toPixel.a * rect.size.x;
+        const float y0 = toPixel.ty + toPixel.d * rect.Max().y;
+        const float y1 = y0 - toPixel.d * rect.size.y;
+        const float halfW = (x1 - x0) / 2, halfH = (y1 - y0) / 2;
+        const float r = shape == ShapeKind::RoundRect
+                            ? std::clamp(cornerRadius * toPixel.a, 0.0f, std::min(halfW, halfH))
+                            : 0;
+        spans.clear();
+        for (int row = static_cast<int>(std::floor(y0)); row < static_cast<int>(std::ceil(y1));
+             ++row) {
+            const float yc = static_cast<float>(row) + 0.5f;
+            if (yc < y0 || yc >= y1) continue;
+            float inset = 0;
+            if (shape == ShapeKind::Circle) {
+                const float ny = (yc - (y0 + halfH)) / halfH;
+                inset = halfW * (1 - std::sqrt(std::max(0.0f, 1 - ny * ny)));
+            } else if (r > 0) {
+                const float dy = std::max({0.0f, y0 + r - yc, yc - (y1 - r)});
+                if (dy > 0) inset = r - std::sqrt(std::max(0.0f, r * r - dy * dy));
+            }
+            const float left = std::round(x0 + inset), right = std::round(x1 - inset);
+            if (right <= left) continue;
+            const auto y = static_cast<float>(row);
+            if (!spans.empty() && spans.back().x == left && spans.back().w == right - left &&
+                spans.back().y + spans.back().h == y)
+                spans.back().h += 1;  // same span as the row above: grow it
+            else
+                spans.push_back({left, y, right - left, 1});
+        }
+        const SDL_Color c = ToSdl(color);
+        SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRectsF(sdl, spans.data(), static_cast<int>(spans.size()));
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        return true;
+    }
+
+    static float PixelsPerUnit(const Affine2& toPixel) {
+        return std::max(toPixel.ApplyVector({0, 1}).Length(), 1e-4f);
+    }
+
+    // --- components -----------------------------------------------------------------------------
+
+    void DrawPicture(std::string_view sprite, const Image& params, LocalRect rect,
+                     const Affine2& toPixel, const Color& color) {
+        const ShapeKind shape = ShapeFromSprite(sprite);
+        const bool filled = params.type == ImageType::Filled && params.fillAmount < 1;
+        if (shape != ShapeKind::None) {
+            if (!filled && FillUpright(shape, rect, params.cornerRadius, toPixel, color)) return;
+            if (filled && params.fillMethod != FillMethod::Radial360 &&
+                (shape == ShapeKind::Rect || params.cornerRadius <= 0)) {
+                const auto piece = FillRegion(rect, params.fillMethod, params.fillOrigin,
+                                              params.fillClockwise, params.fillAmount);
+                if (piece.empty()) return;
+                const LocalRect part{piece[0][0], piece[0][2] - piece[0][0]};
+                if (FillUpright(ShapeKind::Rect, part, 0, toPixel, color)) return;
+            }
+            Triangles tris = ShapeTriangles(shape, rect, params, 1 / PixelsPerUnit(toPixel));
+            if (filled)
+                tris = ClipToFill(tris, rect, params.fillMethod, params.fillOrigin,
+                                  params.fillClockwise, params.fillAmount);
+            const Vec2 center = rect.Center();
+            DrawTriangles(tris, toPixel, color, nullptr, nullptr,
+                          shape == ShapeKind::Glow ? &center : nullptr);
+            return;
+        }
+        const Texture* tex = Picture(sprite);
+        if (!tex) return;
+        if (params.preserveAspect && tex->w > 0 && tex->h > 0) {
+            const float aspect = static_cast<float>(tex->w) / static_cast<float>(tex->h);
+            Vec2 size = rect.size;
+            if (size.x / size.y > aspect)
+                size.x = size.y * aspect;
+            else
+                size.y = size.x / aspect;
+            rect = {rect.Center() - size * 0.5f, size};
+        }
+        SDL_Rect src{0, 0, tex->w, tex->h};
+        if (filled && params.fillMethod == FillMethod::Radial360) {
+            const Triangles quad = ShapeTriangles(ShapeKind::Rect, rect, params);
+            DrawTriangles(ClipToFill(quad, rect, params.fillMethod, params.fillOrigin,
+                                     params.fillClockwise, params.fillAmount),
+                          toPixel, color, tex->texture, &rect);
+            return;
+        }
+        if (filled) {
+            const float amount = std::max(params.fillAmount, 0.0f);
+            if (amount <= 0) return;
+            const auto piece =
+                FillRegion(rect, params.fillMethod, params.fillOrigin, params.fillClockwise, amount)
+                    .front();
+            const LocalRect part{piece[0], piece[2] - piece[0]};
+            const float u0 = (part.min.x - rect.min.x) / rect.size.x;
+            const float v0 = 1 - (part.Max().y - rect.min.y) / rect.size.y;
+            src = {static_cast<int>(std::lround(u0 * tex->w)),
+                   static_cast<int>(std::lround(v0 * tex->h)),
+                   std::max(1, static_cast<int>(std::lround(part.size.x / rect.size.x * tex->w))),
+                   std::max(1, static_cast<int>(std::lround(part.size.y / rect.size.y * tex->h)))};
+            rect = part;
+        }
+        DrawQuad(*tex, src, rect, toPixel, color);
+    }
+
+    void DrawText(const Text& text, const LocalRect& rect, const Affine2& toPixel, float alpha) {
+        if (text.text.empty() || text.fontSize <= 0) return;
+        const float ppu = PixelsPerUnit(toPixel);
+        const int px = std::clamp(static_cast<int>(std::lround(text.fontSize * ppu)), 1, 600);
+        const int outline =
+            text.outlineWidth > 0
+                ? std::max(1, static_cast<int>(std::lround(text.outlineWidth * ppu)))
+                : 0;
+        const int wrapPx = text.wrap ? std::max(1, static_cast<int>(rect.size.x * ppu)) : 0;
+        const int column = static_cast<int>(text.alignment) % 3;  // left, centre, right
+        const SDL_Color fill = ToSdl({text.color.r, text.color.g, text.color.b, 1});
+        const SDL_Color edge =
+            ToSdl({text.outlineColor.r, text.outlineColor.g, text.outlineColor.b, 1});
+        std::string key = text.text;
+        key += '\x1f';
+        key += std::to_string(px) + ',' + std::to_string(outline) + ',' + std::to_string(wrapPx) +
+               ',' + std::to_string(column) + ',' + (text.bold ? "b" : "r") + ',' +
+               std::to_string(fill.r) + '.' + std::to_string(fill.g) + '.' +
+               std::to_string(fill.b) + ',' + std::to_string(edge.r) + '.' +
+               std::to_string(edge.g) + '.' + std::to_string(edge.b);
+        auto& entry = texts[key];
+        entry.lastUsed = frame;
+        if (!entry.tex.texture) {
+            TTF_Font* font = TextFont(text.bold, px, 0);
+            if (!font) return;
+            const int align = column == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                              : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                            : TTF_WRAPPED_ALIGN_RIGHT;
+            TTF_SetFontWrappedAlign(font, align);
+            SDL_Surface* body = TTF_RenderUTF8_Blended_Wrapped(font, text.text.c_str(), fill,
+                                                               static_cast<Uint32>(wrapPx));
+            if (!body) return;
+            if (outline > 0) {
+                TTF_Font* outer = TextFont(text.bold, px, outline);
+                SDL_Surface* rim = nullptr;
+                if (outer) {
+                    TTF_SetFontWrappedAlign(outer, align);
+                    rim = TTF_RenderUTF8_Blended_Wrapped(
+                        outer, text.text.c_str(), edge,
+                        static_cast<Uint32>(wrapPx > 0 ? wrapPx + 2 * outline : 0));
+                }
+                if (rim) {
+                    SDL_Rect at{outline, outline, body->w, body->h};
+                    if (column == 1) at.x = (rim->w - body->w) / 2;
+                    if (column == 2) at.x = rim->w - body->w - outline;
+                    SDL_SetSurfaceBlendMode(body, SDL_BLENDMODE_BLEND);
+                    SDL_BlitSurface(body, nullptr, rim, &at);
+                    SDL_FreeSurface(body);
+                    body = rim;
+                }
+            }
+            entry.tex = FromSurface(body);
+            if (!entry.tex.texture) return;
+        }
+        const Vec2 size =
+            Vec2{static_cast<float>(entry.tex.w), static_cast<float>(entry.tex.h)} / ppu;
+        const int row = static_cast<int>(text.alignment) / 3;  // upper, middle, lower
+        Vec2 at;
+        at.x = column == 0   ? rect.min.x
+               : column == 1 ? rect.Center().x - size.x / 2
+                             : rect.Max().x - size.x;
+        at.y = row == 0   ? rect.Max().y - size.y
+               : row == 1 ? rect.Center().y - size.y / 2
+                          : rect.min.y;
+        DrawQuad(entry.tex, {0, 0, entry.tex.w, entry.tex.h}, {at, size}, toPixel,
+                 {1, 1, 1, text.color.a * alpha});
+    }
+
+    void DrawParticles(const UIParticleEffect& effect, const Affine2& toPixel, float alpha) {
+        const Image& defaults = *particleShape;
+        for (const auto& p : effect.Particles()) {
+            if (effect.sprites.empty()) break;
+            const std::string& sprite =
+                effect.sprites[static_cast<size_t>(p.sprite) % effect.sprites.size()];
+            const Affine2 at = toPixel * Affine2::Compose(p.position, p.rotation, {1, 1});
+            // Colours tint shapes; pictures and emoji keep their own.
+            Color c = ShapeFromSprite(sprite) != ShapeKind::None ? p.color : Color::White();
+            c.a *= alpha * effect.ParticleAlpha(p);
+            if (c.a <= 0) continue;
+            DrawPicture(sprite, defaults, {{-p.size / 2, -p.size / 2}, {p.size, p.size}}, at, c);
+        }
+    }
+
+    void DrawItemNow(World& world, const DrawItem& item) {
+        Component* component = item.component;
+        const Node& node = component->GetNode();
+        const Affine2 toPixel = worldToPixel * node.LocalToWorld();
+        const LocalRect rect{node.RectMin(), node.RectSize()};
+        SetClip(item.clip);
+        if (auto* line = dynamic_cast<LineRenderer*>(component)) {
+            const Affine2 m = line->useWorldSpace ? worldToPixel : toPixel;
+            Color c = line->color;
+            c.a *= item.alpha;
+            DrawTriangles(StrokeTriangles(line->points, line->width, 1 / PixelsPerUnit(m)), m, c);
+            return;
+        }
+        if (auto* effect = dynamic_cast<UIParticleEffect*>(component)) {
+            DrawParticles(*effect, toPixel, item.alpha);
+            return;
+        }
+        auto* graphic = static_cast<Graphic*>(component);
+        if (graphic->color.a * item.alpha <= 0) return;
+        if (auto* text = dynamic_cast<Text*>(graphic)) {
+            DrawText(*text, rect, toPixel, item.alpha);
+        } else if (auto* image = dynamic_cast<Image*>(graphic)) {
+            Color c = image->color;
+            c.a *= item.alpha;
+            DrawPicture(image->sprite, *image, rect, toPixel, c);
+        } else if (auto* raw = dynamic_cast<RawImage*>(graphic)) {
+            if (raw->texture.empty()) return;
+            if (const Texture* tex = TargetTexture(world, raw->texture)) {
+                Color c = raw->color;
+                c.a *= item.alpha;
+                DrawQuad(*tex, {0, 0, tex->w, tex->h}, rect, toPixel, c);
+            }
+        }
+    }
+
+    // --- tree walk ------------------------------------------------------------------------------
+
+    SDL_Rect Bounds(const Node& node) const {
+        const Affine2 m = worldToPixel * node.LocalToWorld();
+        const Vec2 lo = node.RectMin(), hi = lo + node.RectSize();
+        const Vec2 corners[4] = {m.Apply(lo), m.Apply({hi.x, lo.y}), m.Apply(hi),
+                                 m.Apply({lo.x, hi.y})};
+        float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+        for (const Vec2& c : corners) {
+            x0 = std::min(x0, c.x);
+            x1 = std::max(x1, c.x);
+            y0 = std::min(y0, c.y);
+            y1 = std::max(y1, c.y);
+        }
+        const int ix = static_cast<int>(std::lround(x0)), iy = static_cast<int>(std::lround(y0));
+        return {ix, iy, static_cast<int>(std::lround(x1)) - ix,
+                static_cast<int>(std::lround(y1)) - iy};
+    }
+
+    void Collect(const Node& node, float alpha, SDL_Rect clip, size_t batch) {
+        if (!node.ActiveSelf()) return;
+        for (const auto& c : node.Components()) {
+            if (!c->Enabled()) continue;
+            if (auto* group = dynamic_cast<const CanvasGroup*>(c.get()))
+                alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
+            if (auto* canvas = dynamic_cast<const Canvas*>(c.get());
+                canvas && canvas->overrideSorting && node.Parent()) {
+                batches.push_back({canvas->sortingOrder, {}});
+                batch = batches.size() - 1;
+            }
+        }
+        if (alpha <= 0) return;
+        for (const auto& c : node.Components()) {
+            if (!c->Enabled()) continue;
+            Component* component = c.get();
+            if (dynamic_cast<Graphic*>(component) || dynamic_cast<LineRenderer*>(component) ||
+                dynamic_cast<UIParticleEffect*>(component))
+                batches[batch].items.push_back({component, alpha, clip});
+        }
+        for (const auto& c : node.Components()) {
+            if (c->Enabled() && dynamic_cast<const RectMask2D*>(c.get())) {
+                const SDL_Rect mask = Bounds(node);
+                SDL_Rect both;
+                if (!SDL_IntersectRect(&clip, &mask, &both)) return;  // nothing below can show
+                clip = both;
+            }
+        }
+        for (const auto& child : node.Children()) Collect(*child, alpha, clip, batch);
+    }
+
+    void Evict() {
+        for (auto it = texts.begin(); it != texts.end();) {
+            if (frame - it->second.lastUsed <= kEvictAfterFrames) {
+                ++it;
+                continue;
+            }
+            Destroy(it->second.tex);
+            it = texts.erase(it);
+        }
+        for (auto it = fonts.begin(); it != fonts.end();) {
+            if (frame - it->second.lastUsed <= kEvictAfterFrames) {
+                ++it;
+                continue;
+            }
+            if (it->second.font) TTF_CloseFont(it->second.font);
+            it = fonts.erase(it);
+        }
+    }
+};
+
+Renderer::Renderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>(sdl)) {}
+
+Renderer::~Renderer() = default;
+
+void Renderer::Draw(World& world) {
+    Impl& r = *impl_;
+    ++r.frame;
+    r.assetRoot = world.GetResources().Root();
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(r.sdl, &outW, &outH);
+    viewport_ = Letterbox(outW, outH);
+    const float s = viewport_.scale * kCanvasUnitsPerWorldUnit;
+    r.worldToPixel = {s,
+                      0,
+                      0,
+                      -s,
+                      viewport_.x + kCanvasWidth / 2 * viewport_.scale,
+                      viewport_.y + kCanvasHeight / 2 * viewport_.scale};
+
+    SDL_RenderSetClipRect(r.sdl, nullptr);
+    SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r.sdl, kInk.r, kInk.g, kInk.b, kInk.a);
+    SDL_RenderClear(r.sdl);
+    const SDL_Rect canvas{static_cast<int>(std::lround(viewport_.x)),
+                          static_cast<int>(std::lround(viewport_.y)),
+                          static_cast<int>(std::lround(kCanvasWidth * viewport_.scale)),
+                          static_cast<int>(std::lround(kCanvasHeight * viewport_.scale))};
+    SDL_SetRenderDrawColor(r.sdl, kCream.r, kCream.g, kCream.b, kCream.a);
+    SDL_RenderFillRect(r.sdl, &canvas);
+    SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_BLEND);
+
+    r.batches.clear();
+    r.batches.push_back({0, {}});
+    for (const auto& root : world.Roots()) r.Collect(*root, 1, canvas, 0);
+    std::stable_sort(r.batches.begin(), r.batches.end(),
+                     [](const Batch& a, const Batch& b) { return a.order < b.order; });
+    r.currentClip = {-1, -1, -1, -1};
+    for (const Batch& batch : r.batches)
+        for (const DrawItem& item : batch.items) r.DrawItemNow(world, item);
+    SDL_RenderSetClipRect(r.sdl, nullptr);
+    r.Evict();
+}
+
+}  // namespace engine

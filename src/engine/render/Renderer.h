@@ -1,0 +1,61 @@
+#pragma once
+// Draws a world's object tree through an SDL renderer: the 1080x1920 canvas letterboxed into
+// the output, every shown graphic in tree order (nested canvases that override sorting by their
+// order), clipped by RectMask2D viewports and faded by canvas groups. Used by the window and by
+// the headless screenshots; game code never sees it.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "engine/core/Math.h"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+class World;
+
+inline constexpr float kCanvasWidth = 1080.0f;
+inline constexpr float kCanvasHeight = 1920.0f;
+
+// Where the canvas sits in an output of pixels (y down).
+struct CanvasViewport {
+    float x = 0, y = 0;  // top-left corner of the canvas, pixels
+    float scale = 1;     // pixels per canvas unit
+
+    Vec2 ToPixel(Vec2 canvas) const {
+        return {x + (canvas.x + kCanvasWidth / 2) * scale,
+                y + (kCanvasHeight / 2 - canvas.y) * scale};
+    }
+    Vec2 ToCanvas(Vec2 pixel) const {
+        return {(pixel.x - x) / scale - kCanvasWidth / 2,
+                kCanvasHeight / 2 - (pixel.y - y) / scale};
+    }
+};
+// The largest canvas that fits the output, centred (bars on the long side).
+CanvasViewport Letterbox(int outputWidth, int outputHeight);
+
+// A font file by name: in $LAMPLIT_FONT_DIR when set, else in Debian's font folders.
+std::optional<std::filesystem::path> FindFontFile(std::string_view fileName);
+
+class Renderer {
+  public:
+    // `sdl` stays owned by the caller and must outlive the renderer.
+    explicit Renderer(SDL_Renderer* sdl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws one frame of `world` over the whole output; the caller presents it.
+    void Draw(World& world);
+    const CanvasViewport& Viewport() const { return viewport_; }
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    CanvasViewport viewport_;
+};
+
+}  // namespace engine
