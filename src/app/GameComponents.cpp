@@ -5,6 +5,8 @@
 #include "engine/input/InputComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "menus/AppLinkSettings.h"
+#include "menus/SoundManager.h"
 #include "ui/BaseUIMenu.h"
 #include "ui/CanvasManager.h"
 
@@ -22,5 +24,7 @@ void RegisterGameComponents() {
     // data
     registry.Register<DynamicDataControl>("DynamicDataControl");
     // menus
+    registry.Register<SoundManager>("SoundManager");
+    registry.Register<AppLinkSettings>("AppLinkSettings");
     // services
 }
