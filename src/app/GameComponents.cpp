@@ -5,10 +5,20 @@
 #include "engine/input/InputComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "gameplay/Level18Stage2CompleteAnim.h"
 #include "menus/AppLinkSettings.h"
+#include "menus/GameLogoEffect.h"
+#include "menus/HeartBeatEffect.h"
+#include "menus/HintButtonEffect.h"
+#include "menus/PlayButtonAnim.h"
+#include "menus/RotateAnim.h"
 #include "menus/SoundManager.h"
+#include "menus/Timer.h"
 #include "ui/BaseUIMenu.h"
 #include "ui/CanvasManager.h"
+#include "ui/LampFrame.h"
+#include "ui/PanelAnimControl.h"
+#include "ui/PopupAnimControl.h"
 
 void RegisterGameComponents() {
     // engine
@@ -20,11 +30,21 @@ void RegisterGameComponents() {
     // ui
     registry.Register<BaseUIMenu>("BaseUIMenu");
     registry.Register<CanvasManager>("CanvasManager");
+    registry.Register<PanelAnimControl>("PanelAnimControl");
+    registry.Register<PopupAnimControl>("PopupAnimControl");
+    registry.Register<LampFrame>("LampFrame");
     // gameplay
+    registry.Register<Level18Stage2CompleteAnim>("Level18Stage2CompleteAnim");
     // data
     registry.Register<DynamicDataControl>("DynamicDataControl");
     // menus
     registry.Register<SoundManager>("SoundManager");
     registry.Register<AppLinkSettings>("AppLinkSettings");
+    registry.Register<Timer>("Timer");
+    registry.Register<HintButtonEffect>("HintButtonEffect");
+    registry.Register<PlayButtonAnim>("PlayButtonAnim");
+    registry.Register<GameLogoEffect>("GameLogoEffect");
+    registry.Register<HeartBeatEffect>("HeartBeatEffect");
+    registry.Register<RotateAnim>("RotateAnim");
     // services
 }
