@@ -12,6 +12,7 @@
 #include "engine/platform/DataDirectory.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/scene/Resources.h"
+#include "services/ServiceHub.h"
 
 GameApp::GameApp(GameOptions options) : options_(std::move(options)) {}
 
@@ -42,6 +43,7 @@ bool GameApp::Boot() {
     // Sound is heard only with a window; headless runs keep the silent device, which still
     // tracks what plays.
     if (!options_.headless) engine::InstallSdlAudio(*world_);
+    InstallDesktopServices(*world_, dataDir, options_.headless);
 
     const std::string scenePath = kSceneFolder + options_.scene;
     auto scene = world_->GetResources().LoadTemplate(scenePath);

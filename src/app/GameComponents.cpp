@@ -14,6 +14,10 @@
 #include "menus/RotateAnim.h"
 #include "menus/SoundManager.h"
 #include "menus/Timer.h"
+#include "services/AdManager.h"
+#include "services/AdView.h"
+#include "services/HouseAdSettings.h"
+#include "services/RemoteConfigManager.h"
 #include "ui/BaseUIMenu.h"
 #include "ui/CanvasManager.h"
 #include "ui/LampFrame.h"
@@ -47,4 +51,8 @@ void RegisterGameComponents() {
     registry.Register<HeartBeatEffect>("HeartBeatEffect");
     registry.Register<RotateAnim>("RotateAnim");
     // services
+    registry.Register<RemoteConfigManager>("RemoteConfigManager");
+    registry.Register<HouseAdSettings>("HouseAdSettings");
+    registry.Register<AdManager>("AdManager");
+    registry.Register<AdView>("AdView");
 }

@@ -1,0 +1,158 @@
+#include "services/AdManager.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/platform/AppLifecycle.h"
+#include "engine/platform/PrefStore.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+#include "menus/StaticClass.h"
+#include "services/AdMediationSdk.h"
+#include "services/AppOpenAdSdk.h"
+#include "services/RemoteConfigManager.h"
+#include "services/ServiceHub.h"
+
+AdManager* AdManager::Ins = nullptr;
+
+namespace {
+constexpr const char* kNeverShown = "O";
+constexpr float kDefaultCappingTime = 25;
+}  // namespace
+
+AdMediationSdk& AdManager::Mediation() {
+    return GetWorld().Service<ServiceHub>().Mediation();
+}
+AppOpenAdSdk& AdManager::AppOpenSdk() {
+    return GetWorld().Service<ServiceHub>().AppOpen();
+}
+Analytics& AdManager::GetAnalytics() {
+    return GetWorld().Service<ServiceHub>().GetAnalytics();
+}
+Attribution& AdManager::GetAttribution() {
+    return GetWorld().Service<ServiceHub>().GetAttribution();
+}
+
+void AdManager::OnCreated() {
+    if (Ins != nullptr && Ins != this) {
+        GetNode().Root()->Destroy();
+        return;
+    }
+    Ins = this;
+    GetWorld().KeepAcrossScenes(GetNode());
+    curSetting = StaticClass::IsAndroid() ? androidSetting : iosSetting;
+    pauseSubscription_ = GetWorld().Service<engine::AppLifecycle>().ApplicationPause +=
+        Guard(&AdManager::OnPauseChanged);
+    StartUp();
+}
+
+void AdManager::OnDestroyed() {
+    if (Ins != this) return;
+    Ins = nullptr;
+    if (auto* lifecycle = GetWorld().FindService<engine::AppLifecycle>())
+        lifecycle->ApplicationPause -= pauseSubscription_;
+}
+
+void AdManager::OnFirstActive() {
+    if (Ins != this) return;
+    engine::PrefStore& prefs = GetWorld().Prefs();
+    // Stored counts outside 0..3 cannot come from our own writes; keep them inside.
+    numInterShowed = std::clamp(prefs.GetInt("NumInterShowed", 0), 0, 3);
+    numRewardShowed = std::clamp(prefs.GetInt("NumRewardShowed", 0), 0, 3);
+}
+
+void AdManager::StartUp() {
+    engine::Log::Info("InitAds");
+    engine::World& world = GetWorld();
+    const std::string stored = world.Prefs().GetString("LastTimeRefocusShow", kNeverShown);
+    lastTimeRefocusShow = world.LocalNow().AddDays(-1);
+    if (stored != kNeverShown) {
+        if (auto parsed = engine::ParseRoundTrip(stored, world.GetTimeZone()))
+            lastTimeRefocusShow = *parsed;
+        else
+            engine::Log::Warning(
+                "The stored LastTimeRefocusShow cannot be read; counting it as never");
+    }
+
+    float capping = kDefaultCappingTime;
+    if (RemoteConfigManager::Ins)
+        capping = RemoteConfigManager::Ins->fullCappingTime;
+    else
+        engine::Log::Error("No remote configuration controller before the ad controller");
+    lastTimeShowFull = AdClock() - capping;
+    engine::Log::Info("AdsInited");
+
+    AppOpenSdk().Initialize([self = engine::Ref<AdManager>(this)] {
+        if (AdManager* m = self.Get()) m->GetWorld().StartRoutine(m->GetNode(), m->AppOpenWait());
+    });
+
+    if (curSetting.IsUseApplovin) {
+        if (curSetting.SDK_KEY_APPLOVIN.empty()) {
+            engine::Log::Warning("No SDK key for the ad mediation SDK: its ads stay off this run");
+            return;
+        }
+        Mediation().SdkInitialized += Guard(&AdManager::OnSdkInitialized);
+        Mediation().SetSdkKey(curSetting.SDK_KEY_APPLOVIN);
+        Mediation().InitializeSdk();
+        return;
+    }
+    if (curSetting.IsBannerInStart && !IsHideBanner) {
+        engine::Log::Info("IsBannerInStart");
+        GetWorld().StartRoutine(GetNode(), BannerWait());
+    }
+    IsAdsInited = true;
+}
+
+void AdManager::OnSdkInitialized() {
+    // Subscribed here whatever isAutoLoadFull says: a shown ad must always reach its hidden
+    // handler, or the caller waiting for the close would never be answered.
+    SubscribeRewardNotices();
+    SubscribeFullNotices();
+    RequestRewardBasedVideo();
+    if (isAutoLoadFull) RequestFull();
+    RequestApplovinBanner();
+    if (curSetting.IsBannerInStart && !IsHideBanner) {
+        engine::Log::Info("IsBannerInStart");
+        GetWorld().StartRoutine(GetNode(), BannerWait());
+    }
+    IsAdsInited = true;
+}
+
+bool AdManager::CanShowAds() const {
+    return RemoteConfigManager::Ins && RemoteConfigManager::Ins->IsAdsOn;
+}
+
+double AdManager::AdClock() const {
+    const double now = GetWorld().GetClock().Time();
+    const double paused = pausedAt_ >= 0 ? now - pausedAt_ : 0;
+    return now - backgroundSeconds_ - paused;
+}
+
+void AdManager::OnPauseChanged(bool pause) {
+    const double now = GetWorld().GetClock().Time();
+    if (pause) {
+        if (pausedAt_ < 0) pausedAt_ = now;
+    } else if (pausedAt_ >= 0) {
+        backgroundSeconds_ += now - pausedAt_;
+        pausedAt_ = -1;
+    }
+    OnApplicationPause(pause);
+}
+
+void AdManager::OnApplicationPause(bool pause) {
+    if (!curSetting.IsRefocusShowAds) return;
+    engine::World& world = GetWorld();
+    const engine::DateTime now = world.LocalNow();
+    const double elapsed = static_cast<double>(now.ticks - lastTimeRefocusShow.ticks) /
+                           static_cast<double>(engine::DateTime::kTicksPerSecond);
+    if (elapsed < curSetting.TimeBetweenRefocusShow) return;
+    if (pause) return;
+    if (isAdsLeaveApp) {
+        isAdsLeaveApp = false;
+        return;
+    }
+    ShowAppOpen("app_unpause", nullptr);
+    lastTimeRefocusShow = now;
+    world.Prefs().SetString("LastTimeRefocusShow",
+                            engine::FormatRoundTrip(now, world.GetTimeZone()));
+}

@@ -1,0 +1,174 @@
+#pragma once
+// The game's single ad controller: starts both ad SDKs with the platform's settings record,
+// decides and shows interstitials (capping time, rotation or waterfall), rewarded videos,
+// the banner and app-open ads, keeps one of each loaded with a bounded retry, logs the ad
+// events, and may show an app-open ad when the app comes back to the foreground.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/platform/DateTime.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Fields.h"
+#include "engine/scene/Routine.h"
+#include "services/AdsSetting.h"
+
+class AdMediationSdk;
+class AppOpenAdSdk;
+class AppOpenAd;
+class Analytics;
+class Attribution;
+struct AdError;
+
+class AdManager : public engine::Component {
+  public:
+    static AdManager* Ins;
+
+    // --- configuration and shared state ---------------------------------------------------
+    AdsSetting androidSetting;
+    AdsSetting iosSetting;
+    AdsSetting curSetting;
+    bool IsAdsInited = false;
+    bool isAdsLeaveApp = false;
+    bool IsHideBanner = false;
+    int numInterShowed = 0;
+    int numRewardShowed = 0;
+    // On the ad clock: game-clock seconds that the app spent in the foreground.
+    double lastTimeShowFull = 0;
+    engine::DateTime lastTimeRefocusShow;
+
+    // --- interstitials ----------------------------------------------------------------------
+    bool isAutoLoadFull = true;
+    int curRetryFull = 0;
+    int maxFullRetryCount = 3;
+    std::function<void()> OnFullClosed;
+    int curCallNetworkTypeFull = 0;
+    int curCallNumFull = 0;
+
+    // --- rewarded ads -----------------------------------------------------------------------
+    bool triggerCompleteMethod = false;
+    int currentRetryRewardedVideo = 0;
+    int maxRetryCount = 3;
+    std::function<void(bool)> OnCompleteMethod;
+    int curCallNetworkTypeVideo = 0;
+    int curCallNumVideo = 0;
+
+    // --- banner and app-open ads ------------------------------------------------------------
+    int tierIndex = 1;
+    std::shared_ptr<AppOpenAd> appOpen;
+    bool showFirstOpen = false;
+    bool isShowingAd = false;
+    std::function<void()> OnAOAClosed;
+
+    bool CanShowAds() const;
+    bool IsAdsLeaveApp() const { return isAdsLeaveApp; }
+    void SetIsAdsLeaveApp(bool value) { isAdsLeaveApp = value; }
+
+    // `callback` runs once, one frame after the ad closes, or one frame after the call when
+    // no ad is shown. The second form also says whether an interstitial was shown.
+    void ShowFull(const std::string& location, std::function<void()> callback);
+    void ShowFull(const std::string& location, std::function<void(bool shown)> callback);
+    bool CanShowFull() const;
+    void RequestFull();
+
+    // `callback(false)` inside the call when nothing can be shown; otherwise true one frame
+    // after the reward, false one frame after a close without reward.
+    void ShowRewardedVideo(const std::string& location, std::function<void(bool)> callback);
+    bool IsRewardVideoAvailable();
+    void RequestRewardBasedVideo();
+
+    void ShowBanner();
+    void HideBanner();
+    void ShowAppOpen(const std::string& pos, std::function<void()> callback);
+    void RequestApplovinBanner();
+    void RequestAppOpen();
+
+    // The refocus rule; the app lifecycle's pause notice calls it (true = to the background).
+    void OnApplicationPause(bool pause);
+
+    // Game-clock seconds, not counting time the app spent paused in the background.
+    double AdClock() const;
+
+    static void Describe(engine::FieldList<AdManager>& f) {
+        f.Field("androidSetting", &AdManager::androidSetting);
+        f.Field("iosSetting", &AdManager::iosSetting);
+        f.Field("isAutoLoadFull", &AdManager::isAutoLoadFull);
+        f.Field("showFirstOpen", &AdManager::showFirstOpen);
+        f.Field("maxFullRetryCount", &AdManager::maxFullRetryCount);
+        f.Field("maxRetryCount", &AdManager::maxRetryCount);
+    }
+
+  protected:
+    void OnCreated() override;
+    void OnFirstActive() override;
+    void OnDestroyed() override;
+
+  private:
+    AdMediationSdk& Mediation();
+    AppOpenAdSdk& AppOpenSdk();
+    Analytics& GetAnalytics();
+    Attribution& GetAttribution();
+    // Wraps a handler so that it does nothing once this controller is gone.
+    template <class... A>
+    std::function<void(A...)> Guard(void (AdManager::*handler)(A...));
+
+    void StartUp();
+    void OnSdkInitialized();
+    void SubscribeFullNotices();
+    void SubscribeRewardNotices();
+
+    void ShowFullSteps();
+    void MoveFullRotationOn();
+    void MoveVideoRotationOn();
+    void StartFullCompletion();
+    void StartVideoCompletion(bool value);
+    void StartAppOpenCompletion();
+
+    void OnInterstitialLoadedEvent();
+    void OnInterstitialClickedEvent();
+    void OnInterstitialFailedEvent(int errorCode);
+    void OnInterstitialShowEvent();
+    void InterstitialFailedToDisplayEvent(std::string message);
+    void OnInterstitialDismissedEvent();
+    void FullMilestone();
+
+    void OnRewardedAdLoadedEvent();
+    void OnRewardedAdFailedEvent(int errorCode);
+    void OnRewardedAdFailedToDisplayEvent(int errorCode);
+    void OnRewardedAdDisplayedEvent();
+    void OnRewardedAdClickedEvent();
+    void OnRewardedAdDismissedEvent();
+    void OnRewardedAdReceivedRewardEvent();
+    void RewardMilestone();
+
+    void OnAppOpenLoaded(std::shared_ptr<AppOpenAd> ad, std::optional<AdError> error);
+    void HandleAdDidPresentFullScreenContent();
+    void HandleAdDidRecordImpression();
+    void HandlePaidEvent(std::string currency, int64_t value);
+    void HandleAdFailedToPresentFullScreenContent(AdError error);
+    void HandleAdDidDismissFullScreenContent();
+
+    engine::Routine BannerWait();
+    engine::Routine AppOpenWait();
+    engine::Routine FullCompletion();
+    engine::Routine VideoCompletion(bool value);
+    engine::Routine AppOpenCompletion();
+
+    void OnPauseChanged(bool pause);
+
+    int pauseSubscription_ = 0;
+    double pausedAt_ = -1;  // game clock when the app went to the background
+    double backgroundSeconds_ = 0;
+    bool lastFullShown_ = false;  // the latest ShowFull started an interstitial
+};
+
+template <class... A>
+std::function<void(A...)> AdManager::Guard(void (AdManager::*handler)(A...)) {
+    engine::Ref<AdManager> self(this);
+    return [self, handler](A... args) {
+        if (AdManager* m = self.Get()) (m->*handler)(std::move(args)...);
+    };
+}

@@ -1,0 +1,162 @@
+// Interstitials: the decision to show one, its load with bounded retries, and its events.
+
+#include "engine/core/Log.h"
+#include "engine/platform/PrefStore.h"
+#include "engine/scene/World.h"
+#include "services/AdManager.h"
+#include "services/AdMediationSdk.h"
+#include "services/Analytics.h"
+#include "services/RemoteConfigManager.h"
+
+namespace {
+constexpr double kClockMargin = 1e-6;  // the game clock is a sum of frame steps
+const char* TrueFalse(bool v) {
+    return v ? "True" : "False";
+}
+}  // namespace
+
+void AdManager::ShowFull(const std::string& location, std::function<void(bool)> callback) {
+    engine::Ref<AdManager> self(this);
+    ShowFull(location, std::function<void()>([self, callback = std::move(callback)] {
+                 AdManager* m = self.Get();
+                 if (callback) callback(m && m->lastFullShown_);
+             }));
+}
+
+void AdManager::ShowFull(const std::string& location, std::function<void()> callback) {
+    OnFullClosed = std::move(callback);
+    lastFullShown_ = false;
+    const std::string& id = curSetting.FULL_ID_APPLOVIN;
+    AdMediationSdk& sdk = Mediation();
+    GetAnalytics().LogEvent(
+        "show_interstitial_ads",
+        {{"has_ads", TrueFalse(sdk.IsInterstitialReady(id))}, {"placement", location}});
+    if (CanShowAds() && CanShowFull()) {
+        if (curSetting.IsUseWaterFall) {
+            for (AdNetworkType type : curSetting.WaterFallAds) {
+                if (type != AdNetworkType::ADMOB || !curSetting.IsUseApplovin) continue;
+                if (sdk.IsInterstitialReady(id)) {
+                    ShowFullSteps();
+                    return;
+                }
+                sdk.LoadInterstitial(id);
+            }
+        } else {
+            const size_t passes = curSetting.FullNumShowAds.size();
+            for (size_t pass = 0; pass < passes; ++pass) {
+                const NumShowAds& entry = curSetting.FullNumShowAds[curCallNetworkTypeFull];
+                // An entry of a network we do not serve moves on like an ADMOB entry whose
+                // network is off; staying on it would stop interstitials for the run.
+                if (entry.type != AdNetworkType::ADMOB || !curSetting.IsUseApplovin) {
+                    MoveFullRotationOn();
+                    continue;
+                }
+                if (sdk.IsInterstitialReady(id)) {
+                    ShowFullSteps();
+                    if (++curCallNumFull >= entry.numShow) MoveFullRotationOn();
+                    return;
+                }
+                sdk.LoadInterstitial(id);
+                MoveFullRotationOn();
+            }
+        }
+    }
+    StartFullCompletion();
+}
+
+void AdManager::MoveFullRotationOn() {
+    ++curCallNetworkTypeFull;
+    curCallNumFull = 0;
+    if (curCallNetworkTypeFull >= static_cast<int>(curSetting.FullNumShowAds.size()))
+        curCallNetworkTypeFull = 0;
+}
+
+void AdManager::ShowFullSteps() {
+    isAdsLeaveApp = true;
+    lastTimeShowFull = AdClock();
+    lastFullShown_ = true;
+    Mediation().ShowInterstitial(curSetting.FULL_ID_APPLOVIN);
+}
+
+bool AdManager::CanShowFull() const {
+    const float capping =
+        RemoteConfigManager::Ins ? RemoteConfigManager::Ins->fullCappingTime : 25.0f;
+    return AdClock() - lastTimeShowFull + kClockMargin >= capping;
+}
+
+void AdManager::StartFullCompletion() {
+    GetWorld().StartRoutine(GetNode(), FullCompletion());
+}
+
+engine::Routine AdManager::FullCompletion() {
+    engine::Log::Info("StartCompleteMethod");
+    co_await engine::NextFrame{};
+    if (OnFullClosed) {
+        auto call = std::move(OnFullClosed);
+        OnFullClosed = nullptr;
+        call();
+    }
+}
+
+void AdManager::RequestFull() {
+    if (!curSetting.IsUseApplovin) return;
+    AdMediationSdk& sdk = Mediation();
+    if (sdk.IsInterstitialReady(curSetting.FULL_ID_APPLOVIN)) return;
+    sdk.LoadInterstitial(curSetting.FULL_ID_APPLOVIN);
+}
+
+void AdManager::SubscribeFullNotices() {
+    auto& n = Mediation().Interstitial;
+    n.Loaded += Guard(&AdManager::OnInterstitialLoadedEvent);
+    n.Clicked += Guard(&AdManager::OnInterstitialClickedEvent);
+    n.LoadFailed += Guard(&AdManager::OnInterstitialFailedEvent);
+    n.Displayed += Guard(&AdManager::OnInterstitialShowEvent);
+    n.DisplayFailed += Guard(&AdManager::InterstitialFailedToDisplayEvent);
+    n.Hidden += Guard(&AdManager::OnInterstitialDismissedEvent);
+}
+
+void AdManager::OnInterstitialLoadedEvent() {
+    curRetryFull = 0;
+}
+
+void AdManager::OnInterstitialClickedEvent() {
+    isAdsLeaveApp = true;
+}
+
+void AdManager::OnInterstitialFailedEvent(int errorCode) {
+    engine::Log::Info("Interstitial AppLovin load failed");
+    if (errorCode == AdErrorCode::NoFill || errorCode == AdErrorCode::AdLoadFailed)
+        GetAnalytics().LogEvent("Monetize_no_interstitial");
+    else if (errorCode == AdErrorCode::NoNetwork)
+        GetAnalytics().LogEvent("Monetize_interstitial_no_internet");
+    if (curRetryFull < maxFullRetryCount) {
+        ++curRetryFull;
+        Mediation().LoadInterstitial(curSetting.FULL_ID_APPLOVIN);
+    }
+}
+
+void AdManager::OnInterstitialShowEvent() {
+    GetAnalytics().LogEvent("Monetize_interstitial_success");
+}
+
+void AdManager::InterstitialFailedToDisplayEvent(std::string message) {
+    GetAnalytics().LogEvent("Monetize_interstitial_failed");
+    engine::Log::Error(message);
+    if (isAutoLoadFull) Mediation().LoadInterstitial(curSetting.FULL_ID_APPLOVIN);
+    StartFullCompletion();
+}
+
+void AdManager::OnInterstitialDismissedEvent() {
+    if (isAutoLoadFull) Mediation().LoadInterstitial(curSetting.FULL_ID_APPLOVIN);
+    StartFullCompletion();
+    FullMilestone();
+}
+
+void AdManager::FullMilestone() {
+    if (numInterShowed >= 3) return;
+    ++numInterShowed;
+    GetWorld().Prefs().SetInt("NumInterShowed", numInterShowed);
+    if (numInterShowed != 3) return;
+    GetAnalytics().LogEvent("impdau_inter_passed", {{"ImpdauPassed", int64_t{3}}});
+    GetAttribution().SendEvent("impdau_inter_passed", {{"ImpdauPassed", "3"}});
+}

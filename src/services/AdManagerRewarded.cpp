@@ -1,0 +1,144 @@
+// Rewarded videos: showing one on the player's request, its load with bounded retries, the
+// answer to the caller and the events.
+
+#include "engine/core/Log.h"
+#include "engine/platform/PrefStore.h"
+#include "engine/scene/World.h"
+#include "services/AdManager.h"
+#include "services/AdMediationSdk.h"
+#include "services/Analytics.h"
+
+void AdManager::ShowRewardedVideo(const std::string& location, std::function<void(bool)> callback) {
+    OnCompleteMethod = callback;
+    triggerCompleteMethod = true;
+    const std::string& id = curSetting.REWARD_ID_APPLOVIN;
+    AdMediationSdk& sdk = Mediation();
+    GetAnalytics().LogEvent(
+        "show_rewarded_ads",
+        {{"has_ads", sdk.IsRewardedAdReady(id) ? "True" : "False"}, {"placement", location}});
+    if (curSetting.IsUseWaterFall) {
+        for (AdNetworkType type : curSetting.WaterFallAds) {
+            if (type != AdNetworkType::ADMOB || !curSetting.IsUseApplovin) continue;
+            if (sdk.IsRewardedAdReady(id)) {
+                isAdsLeaveApp = true;
+                sdk.ShowRewardedAd(id);
+                GetAnalytics().LogEvent(location);
+                return;
+            }
+            sdk.LoadRewardedAd(id);
+        }
+    } else {
+        const size_t passes = curSetting.RewardNumShowAds.size();
+        for (size_t pass = 0; pass < passes; ++pass) {
+            const NumShowAds& entry = curSetting.RewardNumShowAds[curCallNetworkTypeVideo];
+            // As with interstitials: an entry we do not serve moves the rotation on.
+            if (entry.type != AdNetworkType::ADMOB || !curSetting.IsUseApplovin) {
+                MoveVideoRotationOn();
+                continue;
+            }
+            if (sdk.IsRewardedAdReady(id)) {
+                isAdsLeaveApp = true;
+                sdk.ShowRewardedAd(id);
+                if (++curCallNumVideo >= entry.numShow) MoveVideoRotationOn();
+                return;
+            }
+            sdk.LoadRewardedAd(id);
+            MoveVideoRotationOn();
+        }
+    }
+    if (callback) callback(false);
+}
+
+void AdManager::MoveVideoRotationOn() {
+    ++curCallNetworkTypeVideo;
+    curCallNumVideo = 0;
+    if (curCallNetworkTypeVideo >= static_cast<int>(curSetting.RewardNumShowAds.size()))
+        curCallNetworkTypeVideo = 0;
+}
+
+bool AdManager::IsRewardVideoAvailable() {
+    return Mediation().IsRewardedAdReady(curSetting.REWARD_ID_APPLOVIN);
+}
+
+void AdManager::StartVideoCompletion(bool value) {
+    GetWorld().StartRoutine(GetNode(), VideoCompletion(value));
+}
+
+engine::Routine AdManager::VideoCompletion(bool value) {
+    co_await engine::NextFrame{};
+    if (OnCompleteMethod) {
+        auto call = std::move(OnCompleteMethod);
+        OnCompleteMethod = nullptr;
+        call(value);
+    }
+}
+
+void AdManager::RequestRewardBasedVideo() {
+    if (!curSetting.IsUseApplovin) return;
+    AdMediationSdk& sdk = Mediation();
+    if (sdk.IsRewardedAdReady(curSetting.REWARD_ID_APPLOVIN)) return;
+    sdk.LoadRewardedAd(curSetting.REWARD_ID_APPLOVIN);
+}
+
+void AdManager::SubscribeRewardNotices() {
+    auto& n = Mediation().Rewarded;
+    n.Loaded += Guard(&AdManager::OnRewardedAdLoadedEvent);
+    n.LoadFailed += Guard(&AdManager::OnRewardedAdFailedEvent);
+    n.DisplayFailed += Guard(&AdManager::OnRewardedAdFailedToDisplayEvent);
+    n.Displayed += Guard(&AdManager::OnRewardedAdDisplayedEvent);
+    n.Clicked += Guard(&AdManager::OnRewardedAdClickedEvent);
+    n.Hidden += Guard(&AdManager::OnRewardedAdDismissedEvent);
+    n.RewardReceived += Guard(&AdManager::OnRewardedAdReceivedRewardEvent);
+}
+
+void AdManager::OnRewardedAdLoadedEvent() {
+    currentRetryRewardedVideo = 0;
+}
+
+void AdManager::OnRewardedAdFailedEvent(int errorCode) {
+    if (errorCode == AdErrorCode::NoFill || errorCode == AdErrorCode::AdLoadFailed)
+        GetAnalytics().LogEvent("Monetize_no_reward");
+    else if (errorCode == AdErrorCode::NoNetwork)
+        GetAnalytics().LogEvent("Monetize_reward_no_internet");
+    engine::Log::Info("Rewarded ad failed to load with error code: " + AdErrorCodeName(errorCode));
+    if (currentRetryRewardedVideo < maxRetryCount) {
+        ++currentRetryRewardedVideo;
+        Mediation().LoadRewardedAd(curSetting.REWARD_ID_APPLOVIN);
+    }
+}
+
+void AdManager::OnRewardedAdFailedToDisplayEvent(int errorCode) {
+    GetAnalytics().LogEvent("Monetize_reward_failed");
+    engine::Log::Info("Rewarded ad failed to display with error code: " +
+                      AdErrorCodeName(errorCode));
+    Mediation().LoadRewardedAd(curSetting.REWARD_ID_APPLOVIN);
+}
+
+void AdManager::OnRewardedAdDisplayedEvent() {
+    GetAnalytics().LogEvent("Monetize_reward_success");
+}
+
+void AdManager::OnRewardedAdClickedEvent() {
+    isAdsLeaveApp = true;
+}
+
+void AdManager::OnRewardedAdDismissedEvent() {
+    Mediation().LoadRewardedAd(curSetting.REWARD_ID_APPLOVIN);
+    if (triggerCompleteMethod) StartVideoCompletion(false);
+}
+
+void AdManager::OnRewardedAdReceivedRewardEvent() {
+    triggerCompleteMethod = false;
+    Mediation().LoadRewardedAd(curSetting.REWARD_ID_APPLOVIN);
+    StartVideoCompletion(true);
+    RewardMilestone();
+}
+
+void AdManager::RewardMilestone() {
+    if (numRewardShowed >= 3) return;
+    ++numRewardShowed;
+    GetWorld().Prefs().SetInt("NumRewardShowed", numRewardShowed);
+    if (numRewardShowed != 3) return;
+    GetAnalytics().LogEvent("impdau_reward_passed", {{"ImpdauPassed", int64_t{3}}});
+    GetAttribution().SendEvent("impdau_reward_passed", {{"ImpdauPassed", "3"}});
+}

@@ -1,0 +1,289 @@
+#include "services/HouseAdNetwork.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/World.h"
+#include "services/AdView.h"
+#include "services/MainThreadQueue.h"
+#include "ui/CanvasManager.h"
+
+std::string AdErrorCodeName(int code) {
+    switch (code) {
+        case AdErrorCode::NoFill:
+            return "NoFill";
+        case AdErrorCode::AdLoadFailed:
+            return "AdLoadFailed";
+        case AdErrorCode::NoNetwork:
+            return "NoNetwork";
+        default:
+            return "Unspecified(" + std::to_string(code) + ")";
+    }
+}
+
+namespace {
+std::string FailureMessage(int code) {
+    switch (code) {
+        case AdErrorCode::NoFill:
+            return "No fill";
+        case AdErrorCode::NoNetwork:
+            return "No network connection";
+        default:
+            return "The ad failed to load (" + AdErrorCodeName(code) + ")";
+    }
+}
+}  // namespace
+
+// One app-open advert handed to the game; it can be shown once.
+class HouseAdNetwork::HouseAppOpenAd : public AppOpenAd {
+  public:
+    HouseAppOpenAd(HouseAdNetwork& network, std::string adUnitId)
+        : network_(network), alive_(network.alive_), adUnitId_(std::move(adUnitId)) {}
+
+    void Show() override {
+        if (!*alive_) return;
+        if (shown_ || network_.IsShowingFullScreen()) {
+            network_.Post([this, keep = Keep()] {
+                OnAdFullScreenContentFailed.Raise(
+                    AdError{shown_ ? "The ad was already shown" : "Another ad is on screen"});
+            });
+            return;
+        }
+        shown_ = true;
+        ShowHooks hooks;
+        hooks.displayed = [this, keep = Keep()] {
+            OnAdFullScreenContentOpened.Raise();
+            OnAdImpressionRecorded.Raise();
+            OnAdPaid.Raise("USD", 0);
+        };
+        hooks.hidden = [this, keep = Keep()] { OnAdFullScreenContentClosed.Raise(); };
+        if (!network_.OpenView(HouseAdKind::AppOpen, adUnitId_, std::move(hooks)))
+            network_.Post([this, keep = Keep()] {
+                OnAdFullScreenContentFailed.Raise(AdError{"The ad view cannot open"});
+            });
+    }
+    void SetSelf(std::weak_ptr<HouseAppOpenAd> self) { self_ = std::move(self); }
+
+  private:
+    // Keeps the ad alive until its queued notices have run, even if the game drops it.
+    std::shared_ptr<HouseAppOpenAd> Keep() const { return self_.lock(); }
+
+    HouseAdNetwork& network_;
+    std::shared_ptr<bool> alive_;
+    std::string adUnitId_;
+    std::weak_ptr<HouseAppOpenAd> self_;
+    bool shown_ = false;
+};
+
+HouseAdNetwork::HouseAdNetwork(engine::World& world)
+    : world_(world), alive_(std::make_shared<bool>(true)) {}
+
+HouseAdNetwork::~HouseAdNetwork() {
+    *alive_ = false;
+}
+
+void HouseAdNetwork::SetUnit(HouseAdUnit unit) {
+    const std::string id = unit.adUnitId;
+    units_[id] = std::move(unit);
+}
+
+const HouseAdUnit& HouseAdNetwork::Unit(const std::string& adUnitId) const {
+    auto it = units_.find(adUnitId);
+    return it != units_.end() ? it->second : defaultUnit_;
+}
+
+bool HouseAdNetwork::IsBannerVisible(const std::string& adUnitId) const {
+    auto it = banners_.find(adUnitId);
+    return it != banners_.end() && it->second.visible;
+}
+
+int HouseAdNetwork::LoadRequests(const std::string& adUnitId) const {
+    int total = 0;
+    for (const auto* slots : {&interstitials_, &rewarded_})
+        if (auto it = slots->find(adUnitId); it != slots->end()) total += it->second.requests;
+    if (auto it = appOpenRequests_.find(adUnitId); it != appOpenRequests_.end())
+        total += it->second;
+    return total;
+}
+
+void HouseAdNetwork::Post(std::function<void()> call) {
+    world_.Service<MainThreadQueue>().Post([alive = alive_, call = std::move(call)] {
+        if (*alive) call();
+    });
+}
+
+void HouseAdNetwork::Answer(const std::string& adUnitId, std::function<void(bool)> answer) {
+    const HouseAdUnit& unit = Unit(adUnitId);
+    const float fill = unit.fillRate;
+    const double delay = unit.loadDelay > 0 ? unit.loadDelay : 0;
+    auto draw = [this, alive = alive_, fill, answer = std::move(answer)] {
+        if (!*alive) return;
+        const bool filled = fill >= 1 || (fill > 0 && world_.GetRandom().Value() < fill);
+        Post([answer, filled] { answer(filled); });
+    };
+    if (delay > 0)
+        world_.Delay(delay, std::move(draw));
+    else
+        draw();
+}
+
+void HouseAdNetwork::InitializeSdk() {
+    if (initialized_) return;
+    initialized_ = true;
+    Post([this] { SdkInitialized.Raise(); });
+}
+
+void HouseAdNetwork::Initialize(std::function<void()> onReady) {
+    if (onReady) Post(std::move(onReady));
+}
+
+void HouseAdNetwork::LoadSlot(std::map<std::string, Slot>& slots, const std::string& adUnitId,
+                              engine::Notice& loaded, engine::Event<int>& failed) {
+    Slot& slot = slots[adUnitId];
+    ++slot.requests;
+    // A load while one is under way or an ad is waiting adds nothing, as with real networks.
+    if (slot.state != SlotState::Empty) return;
+    slot.state = SlotState::Loading;
+    const int code = Unit(adUnitId).failureCode;
+    Answer(adUnitId, [this, &slots, &loaded, &failed, adUnitId, code](bool filled) {
+        Slot& s = slots[adUnitId];
+        s.state = filled ? SlotState::Ready : SlotState::Empty;
+        if (filled)
+            loaded.Raise();
+        else
+            failed.Raise(code);
+    });
+}
+
+bool HouseAdNetwork::IsInterstitialReady(const std::string& adUnitId) {
+    auto it = interstitials_.find(adUnitId);
+    return it != interstitials_.end() && it->second.state == SlotState::Ready;
+}
+
+void HouseAdNetwork::LoadInterstitial(const std::string& adUnitId) {
+    LoadSlot(interstitials_, adUnitId, Interstitial.Loaded, Interstitial.LoadFailed);
+}
+
+void HouseAdNetwork::ShowInterstitial(const std::string& adUnitId) {
+    if (!IsInterstitialReady(adUnitId) || IsShowingFullScreen()) {
+        Post([this, busy = IsShowingFullScreen()] {
+            Interstitial.DisplayFailed.Raise(busy ? "Another ad is on screen"
+                                                  : "No interstitial is loaded");
+        });
+        return;
+    }
+    interstitials_[adUnitId].state = SlotState::Empty;
+    ShowHooks hooks;
+    hooks.displayed = [this] { Interstitial.Displayed.Raise(); };
+    hooks.clicked = [this] { Interstitial.Clicked.Raise(); };
+    hooks.hidden = [this] { Interstitial.Hidden.Raise(); };
+    if (!OpenView(HouseAdKind::Interstitial, adUnitId, std::move(hooks)))
+        Post([this] { Interstitial.DisplayFailed.Raise("The ad view cannot open"); });
+}
+
+bool HouseAdNetwork::IsRewardedAdReady(const std::string& adUnitId) {
+    auto it = rewarded_.find(adUnitId);
+    return it != rewarded_.end() && it->second.state == SlotState::Ready;
+}
+
+void HouseAdNetwork::LoadRewardedAd(const std::string& adUnitId) {
+    LoadSlot(rewarded_, adUnitId, Rewarded.Loaded, Rewarded.LoadFailed);
+}
+
+void HouseAdNetwork::ShowRewardedAd(const std::string& adUnitId) {
+    if (!IsRewardedAdReady(adUnitId) || IsShowingFullScreen()) {
+        Post([this] { Rewarded.DisplayFailed.Raise(AdErrorCode::AdLoadFailed); });
+        return;
+    }
+    rewarded_[adUnitId].state = SlotState::Empty;
+    ShowHooks hooks;
+    hooks.displayed = [this] { Rewarded.Displayed.Raise(); };
+    hooks.reward = [this] { Rewarded.RewardReceived.Raise(); };
+    hooks.clicked = [this] { Rewarded.Clicked.Raise(); };
+    hooks.hidden = [this] { Rewarded.Hidden.Raise(); };
+    if (!OpenView(HouseAdKind::Rewarded, adUnitId, std::move(hooks)))
+        Post([this] { Rewarded.DisplayFailed.Raise(AdErrorCode::AdLoadFailed); });
+}
+
+void HouseAdNetwork::CreateBanner(const std::string& adUnitId, BannerPosition) {
+    BannerState& banner = banners_[adUnitId];
+    if (banner.created) return;
+    banner.created = true;
+    const int code = Unit(adUnitId).failureCode;
+    Answer(adUnitId, [this, code](bool filled) {
+        if (filled)
+            Banner.Loaded.Raise();
+        else
+            Banner.LoadFailed.Raise(code);
+    });
+}
+
+void HouseAdNetwork::SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color) {
+    banners_[adUnitId].background = color;
+}
+
+void HouseAdNetwork::ShowBanner(const std::string& adUnitId) {
+    auto it = banners_.find(adUnitId);
+    if (it != banners_.end() && it->second.created) it->second.visible = true;
+}
+
+void HouseAdNetwork::HideBanner(const std::string& adUnitId) {
+    auto it = banners_.find(adUnitId);
+    if (it != banners_.end()) it->second.visible = false;
+}
+
+void HouseAdNetwork::Load(const std::string& adUnitId, ScreenOrientation, const AdRequest&,
+                          LoadCallback done) {
+    ++appOpenRequests_[adUnitId];
+    const int code = Unit(adUnitId).failureCode;
+    Answer(adUnitId, [this, adUnitId, code, done = std::move(done)](bool filled) {
+        if (!done) return;
+        if (!filled) {
+            done(nullptr, AdError{FailureMessage(code)});
+            return;
+        }
+        auto ad = std::make_shared<HouseAppOpenAd>(*this, adUnitId);
+        ad->SetSelf(ad);
+        done(ad, std::nullopt);
+    });
+}
+
+AdView* HouseAdNetwork::OpenView(HouseAdKind kind, const std::string& adUnitId, ShowHooks hooks) {
+    engine::Node* parent = nullptr;
+    if (CanvasManager::Ins && !CanvasManager::Ins->UILayerParents.empty())
+        parent = CanvasManager::Ins->UILayerParents.back();
+    engine::Node* node = nullptr;
+    if (auto view = world_.GetResources().LoadTemplate(kViewTemplate))
+        node = view->Instantiate(world_, parent);
+    if (!node) {
+        // Without its picture the ad still runs its course, so the game's flow goes on.
+        node = world_.CreateNode("AdView", parent);
+    }
+    node->SetAsLastSibling();
+    AdView* view = node->GetComponent<AdView>();
+    if (!view) view = node->AddComponent<AdView>();
+    if (!view->IsActiveAndEnabled()) {
+        node->Destroy();
+        return nullptr;
+    }
+    showing_ = view;
+    showingHooks_ = std::move(hooks);
+    AdView::Hooks viewHooks;
+    viewHooks.countdownEnded = [this] {
+        if (showingHooks_.reward) Post(showingHooks_.reward);
+    };
+    viewHooks.clicked = [this] {
+        if (showingHooks_.clicked) Post(showingHooks_.clicked);
+    };
+    viewHooks.closed = [this, view] { ViewClosed(*view); };
+    view->Begin(kind, Unit(adUnitId).adDuration, autoClose_, std::move(viewHooks));
+    if (showingHooks_.displayed) Post(showingHooks_.displayed);
+    return view;
+}
+
+void HouseAdNetwork::ViewClosed(AdView& view) {
+    if (showing_ != &view) return;
+    showing_ = nullptr;
+    auto hidden = std::move(showingHooks_.hidden);
+    showingHooks_ = {};
+    if (hidden) Post(std::move(hidden));
+}

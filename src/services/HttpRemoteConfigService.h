@@ -1,0 +1,67 @@
+#pragma once
+// The desktop remote config service: one JSON object of key -> value fetched from a configured
+// address. Activated values are kept in a file and are the current values of later runs until
+// the next activation. No address, no network, an HTTP error or a malformed document make the
+// fetch fail; the current values then stay as they were.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "services/RemoteConfigService.h"
+
+namespace engine {
+class World;
+}
+
+class HttpRemoteConfigService : public RemoteConfigService {
+  public:
+    struct Endpoint {
+        std::string address;
+        bool allowFile = false;
+        double connectTimeoutSeconds = 10;
+        double totalTimeoutSeconds = 20;
+    };
+
+    // `storeFile` keeps the activated values between runs; empty keeps them in memory only.
+    HttpRemoteConfigService(engine::World& world, Endpoint endpoint,
+                            std::filesystem::path storeFile);
+
+    // Replaces the dependency check (by default: whether this build can fetch over HTTPS).
+    void SetDependencyProbe(std::function<DependencyStatus()> probe) { probe_ = std::move(probe); }
+
+    void CheckAndFixDependencies(std::function<void(DependencyStatus)> done) override;
+    void SetDefaults(const std::map<std::string, engine::Value>& defaults,
+                     std::function<void()> done) override;
+    void Fetch(double cacheExpirationSeconds, std::function<void()> done) override;
+    LastFetchStatus GetLastFetchStatus() const override { return lastFetch_; }
+    void Activate(std::function<void()> done) override;
+    ConfigValue GetValue(const std::string& key) const override;
+
+    // The keys and values of a fetched document, or nullopt (with the reason) when it is not
+    // a JSON object.
+    static std::optional<nlohmann::json> ParseDocument(const std::string& text,
+                                                       std::string* why = nullptr);
+
+  private:
+    void Post(std::function<void()> call);
+    void LoadStore();
+    void SaveStore() const;
+
+    engine::World& world_;
+    Endpoint endpoint_;
+    std::filesystem::path storeFile_;
+    std::function<DependencyStatus()> probe_;
+    std::map<std::string, engine::Value> defaults_;
+    nlohmann::json active_ = nlohmann::json::object();
+    std::optional<nlohmann::json> fetched_;
+    LastFetchStatus lastFetch_ = LastFetchStatus::Pending;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  public:
+    ~HttpRemoteConfigService() override { *alive_ = false; }
+};

@@ -1,0 +1,148 @@
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/GameComponents.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Resources.h"
+#include "services/AdManager.h"
+#include "services/AdView.h"
+#include "services/HouseAdNetwork.h"
+#include "services/JsonLinesLog.h"
+#include "services/ServiceHub.h"
+#include "support/TestWorld.h"
+
+using testing_support::TempDir;
+using testing_support::TestWorld;
+
+namespace {
+
+std::vector<nlohmann::json> ReadLines(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    return lines;
+}
+
+bool HasEvent(const std::vector<nlohmann::json>& lines, const std::string& name) {
+    for (const auto& l : lines)
+        if (l.is_object() && l.value("name", "") == name) return true;
+    return false;
+}
+
+TEST(DesktopServicesTest, StartSceneAppliesDefaultsRequestsAnAppOpenAdAndShowsTheBanner) {
+    RegisterGameComponents();
+    TestWorld tw;
+    TempDir dir;
+    engine::LogCapture log;
+    InstallDesktopServices(*tw, dir.path, true);
+    auto scene = tw->GetResources().LoadTemplate("Scenes/Start");
+    ASSERT_TRUE(scene) << log.Text();
+    tw->LoadScene(*scene);
+    tw.Step(300);
+
+    EXPECT_TRUE(log.HasContaining("Remote configuration applied from defaults")) << log.Text();
+    EXPECT_TRUE(log.HasContaining("Start request Open App Ads Tier 1")) << log.Text();
+    EXPECT_TRUE(log.Has("IsBannerInStart"));
+    EXPECT_TRUE(log.Has("ShowBanner"));
+    for (const char* secret : {"sdk-key", "lamplit-desktop-open-1", "lamplit-desktop-banner"})
+        EXPECT_FALSE(log.HasContaining(secret)) << secret;
+
+    const auto events = ReadLines(dir.path / "analytics.jsonl");
+    EXPECT_TRUE(HasEvent(events, "remote_config_applied"));
+    EXPECT_TRUE(HasEvent(events, "app_open_request"));
+    EXPECT_TRUE(HasEvent(events, "banner_request"));
+    for (const auto& e : events) {
+        ASSERT_TRUE(e.is_object());
+        EXPECT_TRUE(e.contains("time") && e.contains("parameters"));
+    }
+}
+
+TEST(JsonLinesTest, EventsAreAppendedAndAWriteFailureIsLoggedOnce) {
+    TestWorld tw;
+    TempDir dir;
+    engine::LogCapture log;
+    JsonLinesAnalytics ok(*tw, dir.path / "analytics.jsonl");
+    ok.LogEvent("impdau_inter_passed", {{"ImpdauPassed", int64_t{3}}});
+    ok.LogEvent("show_rewarded_ads", {{"has_ads", "False"}, {"placement", "hint"}});
+    const auto lines = ReadLines(dir.path / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["parameters"]["ImpdauPassed"], 3);
+    EXPECT_EQ(lines[1]["parameters"]["placement"], "hint");
+
+    JsonLinesAttribution broken(*tw, dir.path / "no-such-folder" / "attribution.jsonl");
+    for (int i = 0; i < 3; ++i) broken.SendEvent("impdau_reward_passed", {{"ImpdauPassed", "3"}});
+    EXPECT_EQ(log.CountAt(engine::LogLevel::Error), 1) << log.Text();
+}
+
+class HouseAdNetworkTest : public ::testing::Test {
+  protected:
+    TestWorld tw;
+    engine::LogCapture log;
+    HouseAdNetwork& net = tw->Service<ServiceHub>().House();
+    std::vector<std::string> notices;
+
+    void SetUp() override {
+        RegisterGameComponents();
+        auto& r = net.Rewarded;
+        r.Loaded += [this] { notices.push_back("loaded"); };
+        r.LoadFailed += [this](int code) { notices.push_back("failed " + std::to_string(code)); };
+        r.Displayed += [this] { notices.push_back("displayed"); };
+        r.RewardReceived += [this] { notices.push_back("reward"); };
+        r.Hidden += [this] { notices.push_back("hidden"); };
+    }
+};
+
+TEST_F(HouseAdNetworkTest, LoadsAnswerAfterTheirDelayWithFillOrTheUnitsCode) {
+    struct Case {
+        float fill;
+        int code;
+        const char* notice;
+    };
+    for (const Case& c :
+         {Case{1, 204, "loaded"}, Case{0, -1009, "failed -1009"}, Case{0, -5001, "failed -5001"}}) {
+        notices.clear();
+        const std::string unit = "unit" + std::to_string(c.code);
+        net.SetUnit({unit, c.fill, 1.0f, c.code, 5});
+        net.LoadRewardedAd(unit);
+        tw.Run(0.9);
+        EXPECT_TRUE(notices.empty());
+        tw.Run(0.2);
+        EXPECT_EQ(notices, std::vector<std::string>{c.notice});
+        EXPECT_EQ(net.IsRewardedAdReady(unit), c.fill > 0);
+    }
+}
+
+TEST_F(HouseAdNetworkTest, RewardedAdRewardsAtTheEndOfItsCountdownThenCloses) {
+    net.SetUnit({"unit", 1, 0, 204, 3});
+    net.LoadRewardedAd("unit");
+    tw.Step(2);
+    net.ShowRewardedAd("unit");
+    ASSERT_TRUE(net.IsShowingFullScreen());
+    tw.Run(2.5);
+    EXPECT_EQ(notices, (std::vector<std::string>{"loaded", "displayed"}));
+    tw.Run(1);
+    EXPECT_EQ(notices, (std::vector<std::string>{"loaded", "displayed", "reward", "hidden"}));
+    EXPECT_FALSE(net.IsShowingFullScreen());
+}
+
+TEST_F(HouseAdNetworkTest, ClosingARewardedAdEarlyForfeitsTheReward) {
+    net.SetAutoClose(false);
+    net.SetUnit({"unit", 1, 0, 204, 3});
+    net.LoadRewardedAd("unit");
+    tw.Step(2);
+    net.ShowRewardedAd("unit");
+    tw.Run(1);
+    ASSERT_TRUE(net.CurrentView());
+    EXPECT_TRUE(net.CurrentView()->closeButton) << "the view comes from its template";
+    net.CurrentView()->closeButton->onClick.Raise();
+    tw.Run(5);
+    EXPECT_EQ(notices, (std::vector<std::string>{"loaded", "displayed", "hidden"}));
+}
+
+}  // namespace

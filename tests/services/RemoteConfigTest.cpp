@@ -1,0 +1,197 @@
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/net/HttpFetch.h"
+#include "services/HttpRemoteConfigService.h"
+#include "services/RemoteConfigManager.h"
+#include "services/ServiceHub.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestWorld.h"
+
+using testing_support::LocalHttpServer;
+using testing_support::TempDir;
+using testing_support::TestWorld;
+
+namespace {
+
+// Bounds every wait for the worker thread (about 5 s of wall time at most).
+constexpr int kFrameLimit = 5000;
+
+class RemoteConfigTest : public ::testing::Test {
+  protected:
+    TestWorld tw;
+    engine::LogCapture log;
+    LocalHttpServer server;
+    TempDir dir;
+    RemoteConfigManager* manager = nullptr;
+
+    void Start(const std::string& address, std::function<DependencyStatus()> probe = nullptr) {
+        ServiceHub& hub = tw->Service<ServiceHub>();
+        hub.dataDir = dir.path;
+        if (probe) {
+            HttpRemoteConfigService::Endpoint endpoint{address, false, 10, 0.3};
+            auto service = std::make_unique<HttpRemoteConfigService>(
+                *tw, endpoint, dir.path / "remote_config.json");
+            service->SetDependencyProbe(std::move(probe));
+            hub.SetRemoteConfig(std::move(service));
+        }
+        auto node = tw->CreateDetached("RemoteConfigManager");
+        manager = node->AddComponent<RemoteConfigManager>();
+        manager->LevelPlayKey = "level_play";
+        manager->AdsShowedKey = "ads_showed";
+        manager->FullCappingTimeKey = "full_capping_time";
+        manager->FullAdsKey = "ads_on";
+        manager->SexyLevelKey = "level_order";
+        manager->IsAdsOn = true;  // a scene start value: it becomes the registered default
+        manager->configAddress = address;
+        manager->totalTimeoutSeconds = 0.3f;
+        tw->AddRoot(std::move(node));
+    }
+    // Runs frames until the values are applied; the fetch itself runs on a worker thread.
+    bool WaitForValues() {
+        for (int i = 0; i < kFrameLimit && !manager->IsFetchComplete; ++i) {
+            tw.Step();
+            // Gives the worker thread time; the game clock itself moves only by frames.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return manager->IsFetchComplete;
+    }
+};
+
+TEST_F(RemoteConfigTest, FetchedValuesAreAppliedAndDefaultsFillTheRest) {
+    server.Serve("/config", {200, R"({"full_capping_time": 40, "level_order": true,
+                                      "level_play": 9, "ads_on": false})"});
+    Start(server.Url("/config"));
+    ASSERT_TRUE(WaitForValues()) << log.Text();
+    EXPECT_FLOAT_EQ(manager->fullCappingTime, 40.0f);
+    EXPECT_TRUE(manager->IsSexyLevelOn);
+    EXPECT_FALSE(manager->IsAdsOn);
+    EXPECT_EQ(manager->numLevelPlay, 9);
+    EXPECT_EQ(manager->numAdsShowed, 4) << "absent key: the default";
+    EXPECT_TRUE(log.Has("FirebaseInitComplete"));
+    EXPECT_TRUE(log.Has("Firebase Fetch Complete"));
+}
+
+TEST_F(RemoteConfigTest, FailuresAndBadValuesFallBackToDefaults) {
+    struct Case {
+        const char* name;
+        LocalHttpServer::Reply reply;
+        const char* path;
+    };
+    const std::vector<Case> cases = {
+        {"not found", {404, "{}"}, "/missing"},
+        {"server error", {500, "{}"}, "/config"},
+        {"time-out", {200, R"({"full_capping_time": 40})", 5}, "/config"},
+        {"malformed JSON", {200, R"({"full_capping_time": 40,)"}, "/config"},
+        {"not an object", {200, R"([40])"}, "/config"},
+        {"values of the wrong type",
+         {200, R"({"full_capping_time": "40", "ads_on": 1, "level_play": 2.5})"},
+         "/config"},
+        {"too large", {200, "{\"pad\": \"" + std::string(1 << 20, 'x') + "\"}"}, "/config"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld world;
+        LocalHttpServer local;
+        local.Serve("/config", c.reply);
+        std::swap(tw.world, world.world);
+        manager = nullptr;
+        Start(local.Url(c.path));
+        ASSERT_TRUE(WaitForValues()) << log.Text();
+        EXPECT_FLOAT_EQ(manager->fullCappingTime, 25.0f);
+        EXPECT_TRUE(manager->IsAdsOn);
+        EXPECT_EQ(manager->numLevelPlay, 5);
+        tw.world.reset();
+        std::swap(tw.world, world.world);
+    }
+}
+
+TEST_F(RemoteConfigTest, NoAddressFailsTheFetchAndAppliesDefaults) {
+    Start("");
+    ASSERT_TRUE(WaitForValues());
+    EXPECT_FLOAT_EQ(manager->fullCappingTime, 25.0f);
+    EXPECT_TRUE(log.HasContaining("no address is configured"));
+    EXPECT_TRUE(log.HasContaining("Remote configuration applied from defaults"));
+}
+
+TEST_F(RemoteConfigTest, ActivatedValuesServeTheNextRunWhenItsFetchFails) {
+    server.Serve("/config", {200, R"({"full_capping_time": 40})"});
+    Start(server.Url("/config"));
+    ASSERT_TRUE(WaitForValues());
+    tw.Reset(engine::PrefStore::InMemory());
+    Start(server.Url("/gone"));
+    ASSERT_TRUE(WaitForValues());
+    EXPECT_FLOAT_EQ(manager->fullCappingTime, 40.0f);
+}
+
+TEST_F(RemoteConfigTest, UnavailableDependenciesStopForTheRun) {
+    server.Serve("/config", {200, R"({"full_capping_time": 40})"});
+    Start(server.Url("/config"), [] { return DependencyStatus::UnavailableMissing; });
+    tw.Step(30);
+    EXPECT_FALSE(manager->IsFetchComplete);
+    EXPECT_EQ(server.Requests(), 0);
+    bool logged = false;
+    for (const auto& line : log.Lines())
+        logged |= line.level == engine::LogLevel::Error && line.text == "FirebaseInitFalse";
+    EXPECT_TRUE(logged) << log.Text();
+}
+
+TEST_F(RemoteConfigTest, RepeatedKeyStopsTheRegistration) {
+    struct Case {
+        const char* why;
+        std::string levelPlay, adsShowed, levelOrder;
+    };
+    for (const Case& c : {Case{"a key used twice", "same", "same", "level_order"},
+                          Case{"an empty key", "level_play", "ads_showed", ""}}) {
+        SCOPED_TRACE(c.why);
+        tw.Reset(engine::PrefStore::InMemory());  // a fresh start: no controller registered yet
+        log.Clear();
+        auto node = tw->CreateDetached("RemoteConfigManager");
+        manager = node->AddComponent<RemoteConfigManager>();
+        manager->LevelPlayKey = c.levelPlay;
+        manager->AdsShowedKey = c.adsShowed;
+        manager->FullCappingTimeKey = "full_capping_time";
+        manager->FullAdsKey = "ads_on";
+        manager->SexyLevelKey = c.levelOrder;
+        tw->AddRoot(std::move(node));
+        tw.Step(10);
+        EXPECT_FALSE(manager->IsFetchComplete);
+        EXPECT_TRUE(log.HasContaining("Remote configuration keys must be")) << log.Text();
+    }
+}
+
+TEST(FetchAddressTest, OnlySafeAddressesAreFetched) {
+    struct Case {
+        const char* address;
+        bool allowFile;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"https://config.example.org/lamplit.json", false, true},
+        {"http://127.0.0.1:8080/c", false, true},
+        {"http://localhost/c", false, true},
+        {"http://[::1]:80/c", false, true},
+        {"http://config.example.org/c", false, false},
+        {"http://127.0.0.1.example.org/c", false, false},
+        {"file:///tmp/c.json", false, false},
+        {"file:///tmp/c.json", true, true},
+        {"ftp://127.0.0.1/c", false, false},
+        {"", false, false},
+        {"not an address", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::CheckFetchAddress(c.address, c.allowFile).empty(), c.accepted)
+            << c.address;
+}
+
+TEST(FetchAddressTest, LogFormDropsCredentialsPathAndQuery) {
+    EXPECT_EQ(engine::AddressForLog("https://user:secret@cfg.example.org/a?key=abc"),
+              "https://cfg.example.org");
+}
+
+}  // namespace
