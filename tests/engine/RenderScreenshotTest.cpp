@@ -1,41 +1,26 @@
 // `lamplit --headless --screenshot`: what a script or CI gets from the real program.
 
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "engine/render/PixelImage.h"
+#include "support/RunBinary.h"
 #include "support/TestWorld.h"
 
+using testing_support::RunLamplit;
+using testing_support::RunResult;
 using testing_support::TempDir;
 
 namespace {
-
-struct Outcome {
-    int exitCode;
-    std::string output;
-};
-
-Outcome Lamplit(const std::string& args) {
-    const std::string command = "'" LAMPLIT_BINARY "' " + args + " 2>&1";
-    Outcome run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 TEST(RenderScreenshotTest, HeadlessRunWritesTheGalleryAsTheTestsDrawIt) {
     TempDir dir;
     const auto shot = dir.path / "gallery.png";
     // Seed and frame count of the gallery reference.
-    const Outcome run = Lamplit("--headless --frames 30 --seed 1234 --scene Gallery --data-dir '" +
-                                dir.path.string() + "' --screenshot '" + shot.string() + "'");
+    const RunResult run =
+        RunLamplit("--headless --frames 30 --seed 1234 --scene Gallery --data-dir '" +
+                   dir.path.string() + "' --screenshot '" + shot.string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto image = engine::PixelImage::LoadPng(shot);
     ASSERT_TRUE(image) << run.output;
@@ -63,7 +48,7 @@ TEST(RenderScreenshotTest, BadScenesAndPathsFailWithAReason) {
          1, "Cannot write"},
     };
     for (const Case& c : cases) {
-        const Outcome run = Lamplit(c.args + data);
+        const RunResult run = RunLamplit(c.args + data);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << "\n" << run.output;
     }

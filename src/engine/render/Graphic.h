@@ -91,7 +91,8 @@ struct EnumNames<TextAnchor> {
         "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
 };
 
-// Text laid out in the node's rectangle: DejaVu Sans (or Bold), optionally wrapped and outlined.
+// Text laid out in the node's rectangle: DejaVu Sans (or Bold), optionally wrapped and outlined;
+// colour emoji inside the string are drawn from the emoji font at the text's size.
 class Text : public Graphic {
   public:
     std::string text;

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -18,6 +20,7 @@
 #include "engine/render/Graphic.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/RenderTargets.h"
+#include "engine/render/TextLayout.h"
 #include "engine/render/UIParticleEffect.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
@@ -54,6 +57,12 @@ constexpr const char* kBoldFont = "DejaVuSans-Bold.ttf";
 constexpr const char* kEmojiFont = "NotoColorEmoji.ttf";
 // The colour emoji font is a bitmap font with one size.
 constexpr int kEmojiFontSize = 109;
+// Height of an emoji inside a text, per pixel of font size: a little taller than capitals.
+constexpr float kEmojiHeightPerPixelSize = 1.15f;
+// Texts with glyphs no font has that are remembered, so each warns once.
+constexpr size_t kMaxMissingGlyphTexts = 256;
+// Larger text pictures are refused rather than allocated.
+constexpr int kMaxTextSurfaceSide = 16384;
 // Cached text and fonts unused for this many frames are freed (sizes change in tweens).
 constexpr uint64_t kEvictAfterFrames = 120;
 
@@ -75,6 +84,113 @@ struct Texture {
 void Destroy(Texture& t) {
     if (t.texture) SDL_DestroyTexture(t.texture);
     t.texture = nullptr;
+}
+
+struct TextStyle {
+    bool bold;
+    int px;       // font size in pixels
+    int outline;  // pixels, 0 for none
+    int wrapPx;   // 0: no wrapping
+    int column;   // 0 left, 1 centre, 2 right
+    SDL_Color fill, edge;
+};
+
+// Pixels of `src` laid over `dst` with its top-left corner at (x, y); both hold ARGB8888 with
+// straight alpha, so edges over clear pixels keep their colour (SDL's blit would darken them).
+void BlendOver(SDL_Surface* dst, SDL_Surface* src, int x, int y) {
+    if (!dst || !src || src->format->format != SDL_PIXELFORMAT_ARGB8888) return;
+    const int x0 = std::max(0, -x), y0 = std::max(0, -y);
+    const int x1 = std::min(src->w, dst->w - x), y1 = std::min(src->h, dst->h - y);
+    for (int row = y0; row < y1; ++row) {
+        const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                                           row * src->pitch);
+        auto* to =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (row + y) * dst->pitch) +
+            x;
+        for (int col = x0; col < x1; ++col) {
+            const Uint32 s = from[col];
+            const Uint32 sa = s >> 24;
+            if (sa == 0) continue;
+            const Uint32 d = to[col];
+            const Uint32 da = d >> 24;
+            if (sa == 255 || da == 0) {
+                to[col] = s;
+                continue;
+            }
+            const Uint32 keep = da * (255 - sa);  // weight of the pixel below, in 255ths squared
+            const Uint32 a255 = sa * 255 + keep;
+            Uint32 result = (a255 / 255) << 24;
+            for (const int shift : {16, 8, 0}) {
+                const Uint32 sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                result |= ((sc * sa * 255 + dc * keep + a255 / 2) / a255) << shift;
+            }
+            to[col] = result;
+        }
+    }
+}
+
+// `src` resized to w × h by averaging the area each new pixel covers (colours weighted by
+// alpha): the bitmap emoji shrink to text size without the sparkle of point sampling.
+SDL_Surface* ScaledByArea(SDL_Surface* src, int w, int h) {
+    if (!src || w <= 0 || h <= 0 || src->format->format != SDL_PIXELFORMAT_ARGB8888) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    // For each new column (or row), the old ones it covers and by how much.
+    struct Share {
+        int index;
+        float weight;
+    };
+    const auto shares = [](int from, int to) {
+        std::vector<std::vector<Share>> all(static_cast<size_t>(to));
+        const float step = static_cast<float>(from) / static_cast<float>(to);
+        for (int i = 0; i < to; ++i) {
+            const float lo = static_cast<float>(i) * step, hi = lo + step;
+            for (int j = static_cast<int>(lo); j < from && static_cast<float>(j) < hi; ++j) {
+                const float part =
+                    std::min(hi, static_cast<float>(j + 1)) - std::max(lo, static_cast<float>(j));
+                if (part > 0) all[static_cast<size_t>(i)].push_back({j, part / step});
+            }
+        }
+        return all;
+    };
+    const auto columns = shares(src->w, w), rows = shares(src->h, h);
+    // Rows first shrunk across: premultiplied r, g, b and alpha.
+    std::vector<float> across(static_cast<size_t>(w) * static_cast<size_t>(src->h) * 4, 0.0f);
+    for (int row = 0; row < src->h; ++row) {
+        const auto* line = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                                           row * src->pitch);
+        for (int col = 0; col < w; ++col) {
+            float* acc = &across[(static_cast<size_t>(row) * w + col) * 4];
+            for (const Share& s : columns[static_cast<size_t>(col)]) {
+                const Uint32 p = line[s.index];
+                const float a = static_cast<float>(p >> 24) * s.weight;
+                acc[0] += static_cast<float>((p >> 16) & 0xFF) * a;
+                acc[1] += static_cast<float>((p >> 8) & 0xFF) * a;
+                acc[2] += static_cast<float>(p & 0xFF) * a;
+                acc[3] += a;
+            }
+        }
+    }
+    for (int row = 0; row < h; ++row) {
+        auto* line = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + row * out->pitch);
+        for (int col = 0; col < w; ++col) {
+            float sum[4] = {0, 0, 0, 0};
+            for (const Share& s : rows[static_cast<size_t>(row)])
+                for (int k = 0; k < 4; ++k)
+                    sum[k] += across[(static_cast<size_t>(s.index) * w + col) * 4 + k] * s.weight;
+            if (sum[3] <= 0.5f) {
+                line[col] = 0;
+                continue;
+            }
+            const auto channel = [&](float v) {
+                return static_cast<Uint32>(std::clamp(v / sum[3] + 0.5f, 0.0f, 255.0f));
+            };
+            const auto alphaByte = static_cast<Uint32>(std::clamp(sum[3] + 0.5f, 0.0f, 255.0f));
+            line[col] =
+                alphaByte << 24 | channel(sum[0]) << 16 | channel(sum[1]) << 8 | channel(sum[2]);
+        }
+    }
+    return out;
 }
 
 struct DrawItem {
@@ -110,6 +226,7 @@ struct Renderer::Impl {
         uint64_t lastUsed = 0;
     };
     std::unordered_map<std::string, TextEntry> texts;
+    std::unordered_set<std::string> missingGlyphTexts;
     struct TargetEntry {
         Texture tex;
         uint64_t serial = 0;
@@ -179,20 +296,25 @@ struct Renderer::Impl {
         return entry.font;
     }
 
+    TTF_Font* EmojiFont() {
+        if (!emojiTried) {
+            emojiTried = true;
+            emojiFont = OpenFont(kEmojiFont, kEmojiFontSize);
+        }
+        return emojiFont;
+    }
+
     const Texture* Picture(std::string_view sprite) {
         auto it = pictures.find(sprite);
         if (it != pictures.end()) return it->second.texture ? &it->second : nullptr;
         Texture t;
         constexpr std::string_view emoji = "emoji:";
         if (sprite.substr(0, emoji.size()) == emoji) {
-            if (!emojiTried) {
-                emojiTried = true;
-                emojiFont = OpenFont(kEmojiFont, kEmojiFontSize);
-            }
+            TTF_Font* colourFont = EmojiFont();
             const std::string glyph(sprite.substr(emoji.size()));
-            if (emojiFont && !glyph.empty()) {
+            if (colourFont && !glyph.empty()) {
                 t = FromSurface(
-                    TTF_RenderUTF8_Blended(emojiFont, glyph.c_str(), {255, 255, 255, 255}));
+                    TTF_RenderUTF8_Blended(colourFont, glyph.c_str(), {255, 255, 255, 255}));
                 if (!t.texture) Log::Warning("Emoji cannot be drawn: " + std::string(sprite));
             }
         } else if (!IsSafeResourcePath(sprite)) {
@@ -411,6 +533,134 @@ struct Renderer::Impl {
         DrawQuad(*tex, src, rect, toPixel, color);
     }
 
+    // Texts that need no emoji go to SDL_ttf whole; the others are laid out here in runs.
+    SDL_Surface* RenderTextSurface(const std::string& utf8, TTF_Font* font,
+                                   const TextStyle& style) {
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii) {
+            const textlayout::FontCoverage coverage{
+                [font](char32_t c) { return TTF_GlyphIsProvided32(font, c) != 0; },
+                [this](char32_t c) {
+                    TTF_Font* emoji = EmojiFont();
+                    return emoji && TTF_GlyphIsProvided32(emoji, c) != 0;
+                }};
+            const textlayout::Runs split = textlayout::SplitRuns(utf8, coverage);
+            if (!split.missing.empty()) WarnMissingGlyphs(utf8, split.missing);
+            if (split.HasEmoji()) return RenderMixed(split.runs, font, style);
+        }
+        return RenderPlain(utf8, font, style);
+    }
+
+    // Once per text, however often it is drawn or at whatever size.
+    void WarnMissingGlyphs(const std::string& utf8, const std::vector<char32_t>& missing) {
+        if (missingGlyphTexts.size() >= kMaxMissingGlyphTexts ||
+            !missingGlyphTexts.insert(utf8).second)
+            return;
+        std::string list;
+        for (const char32_t c : missing) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%sU+%04X", list.empty() ? "" : ", ",
+                          static_cast<unsigned>(c));
+            list += code;
+        }
+        Log::Warning("Text \"" + utf8 + "\" has characters no font draws (" + list +
+                     "); they show as the text font's box");
+    }
+
+    SDL_Surface* RenderPlain(const std::string& utf8, TTF_Font* font, const TextStyle& style) {
+        const int align = style.column == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                          : style.column == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                              : TTF_WRAPPED_ALIGN_RIGHT;
+        TTF_SetFontWrappedAlign(font, align);
+        SDL_Surface* body = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), style.fill,
+                                                           static_cast<Uint32>(style.wrapPx));
+        if (!body || style.outline <= 0) return body;
+        const int outline = style.outline;
+        TTF_Font* outer = TextFont(style.bold, style.px, outline);
+        SDL_Surface* rim = nullptr;
+        if (outer) {
+            TTF_SetFontWrappedAlign(outer, align);
+            rim = TTF_RenderUTF8_Blended_Wrapped(
+                outer, utf8.c_str(), style.edge,
+                static_cast<Uint32>(style.wrapPx > 0 ? style.wrapPx + 2 * outline : 0));
+        }
+        if (!rim) return body;
+        SDL_Rect at{outline, outline, body->w, body->h};
+        if (style.column == 1) at.x = (rim->w - body->w) / 2;
+        if (style.column == 2) at.x = rim->w - body->w - outline;
+        SDL_SetSurfaceBlendMode(body, SDL_BLENDMODE_BLEND);
+        SDL_BlitSurface(body, nullptr, rim, &at);
+        SDL_FreeSurface(body);
+        return rim;
+    }
+
+    // Text runs in the text font (outlined), emoji runs from the colour font scaled to the
+    // text's size and centred on its line; lines wrapped and aligned as SDL_ttf does.
+    SDL_Surface* RenderMixed(const std::vector<textlayout::Run>& runs, TTF_Font* font,
+                             const TextStyle& style) {
+        TTF_Font* emoji = EmojiFont();
+        TTF_Font* outer =
+            style.outline > 0 ? TextFont(style.bold, style.px, style.outline) : nullptr;
+        const int emojiHeight =
+            std::max(1, static_cast<int>(std::lround(kEmojiHeightPerPixelSize * style.px)));
+        const float emojiScale = static_cast<float>(emojiHeight) /
+                                 static_cast<float>(std::max(1, TTF_FontHeight(emoji)));
+        const textlayout::MeasureRun measure = [&](const textlayout::Run& run) {
+            int w = 0, h = 0;
+            if (run.utf8.empty() ||
+                TTF_SizeUTF8(run.emoji ? emoji : font, run.utf8.c_str(), &w, &h) != 0)
+                return 0;
+            return run.emoji ? static_cast<int>(std::lround(static_cast<float>(w) * emojiScale))
+                             : w;
+        };
+        const auto lines = textlayout::BreakLines(runs, style.wrapPx, measure);
+        int width = 1;
+        for (const auto& line : lines) width = std::max(width, line.width);
+        const int lineHeight = TTF_FontHeight(font);
+        const int height = lineHeight + static_cast<int>(lines.size() - 1) * TTF_FontLineSkip(font);
+        const int o = style.outline;
+        if (width + 2 * o > kMaxTextSurfaceSide || height + 2 * o > kMaxTextSurfaceSide) {
+            Log::Warning("Text too large to draw at this size: " + std::to_string(width) + "x" +
+                         std::to_string(height) + " pixels");
+            return nullptr;
+        }
+        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width + 2 * o, height + 2 * o, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+        if (!out) return nullptr;
+        SDL_FillRect(out, nullptr, 0);
+        // Every rim first, so no outline covers a neighbouring letter or emoji.
+        for (const bool rims : {true, false}) {
+            if (rims && !outer) continue;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const auto& line = lines[i];
+                int x = style.column == 0   ? 0
+                        : style.column == 1 ? (width - line.width) / 2
+                                            : width - line.width;
+                const int y = static_cast<int>(i) * TTF_FontLineSkip(font);
+                for (const auto& run : line.runs) {
+                    const int w = measure(run);
+                    if (run.emoji && !rims) {
+                        SDL_Surface* glyph =
+                            TTF_RenderUTF8_Blended(emoji, run.utf8.c_str(), {255, 255, 255, 255});
+                        SDL_Surface* scaled = ScaledByArea(glyph, w, emojiHeight);
+                        BlendOver(out, scaled, x + o, y + o + (lineHeight - emojiHeight) / 2);
+                        SDL_FreeSurface(scaled);
+                        SDL_FreeSurface(glyph);
+                    } else if (!run.emoji && !run.utf8.empty()) {
+                        SDL_Surface* piece =
+                            rims ? TTF_RenderUTF8_Blended(outer, run.utf8.c_str(), style.edge)
+                                 : TTF_RenderUTF8_Blended(font, run.utf8.c_str(), style.fill);
+                        BlendOver(out, piece, rims ? x : x + o, rims ? y : y + o);
+                        SDL_FreeSurface(piece);
+                    }
+                    x += w;
+                }
+            }
+        }
+        return out;
+    }
+
     void DrawText(const Text& text, const LocalRect& rect, const Affine2& toPixel, float alpha) {
         if (text.text.empty() || text.fontSize <= 0) return;
         const float ppu = PixelsPerUnit(toPixel);
@@ -436,33 +686,8 @@ struct Renderer::Impl {
         if (!entry.tex.texture) {
             TTF_Font* font = TextFont(text.bold, px, 0);
             if (!font) return;
-            const int align = column == 0   ? TTF_WRAPPED_ALIGN_LEFT
-                              : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                            : TTF_WRAPPED_ALIGN_RIGHT;
-            TTF_SetFontWrappedAlign(font, align);
-            SDL_Surface* body = TTF_RenderUTF8_Blended_Wrapped(font, text.text.c_str(), fill,
-                                                               static_cast<Uint32>(wrapPx));
-            if (!body) return;
-            if (outline > 0) {
-                TTF_Font* outer = TextFont(text.bold, px, outline);
-                SDL_Surface* rim = nullptr;
-                if (outer) {
-                    TTF_SetFontWrappedAlign(outer, align);
-                    rim = TTF_RenderUTF8_Blended_Wrapped(
-                        outer, text.text.c_str(), edge,
-                        static_cast<Uint32>(wrapPx > 0 ? wrapPx + 2 * outline : 0));
-                }
-                if (rim) {
-                    SDL_Rect at{outline, outline, body->w, body->h};
-                    if (column == 1) at.x = (rim->w - body->w) / 2;
-                    if (column == 2) at.x = rim->w - body->w - outline;
-                    SDL_SetSurfaceBlendMode(body, SDL_BLENDMODE_BLEND);
-                    SDL_BlitSurface(body, nullptr, rim, &at);
-                    SDL_FreeSurface(body);
-                    body = rim;
-                }
-            }
-            entry.tex = FromSurface(body);
+            entry.tex = FromSurface(RenderTextSurface(
+                text.text, font, {text.bold, px, outline, wrapPx, column, fill, edge}));
             if (!entry.tex.texture) return;
         }
         const Vec2 size =

@@ -1,8 +1,9 @@
 #pragma once
 // Draws a world's object tree through an SDL renderer: the 1080x1920 canvas letterboxed into
 // the output, every shown graphic in tree order (nested canvases that override sorting by their
-// order), clipped by RectMask2D viewports and faded by canvas groups. Used by the window and by
-// the headless screenshots; game code never sees it.
+// order), clipped by RectMask2D viewports and faded by canvas groups. Texts take colour emoji
+// that their font lacks from the emoji font. Used by the window and by the headless
+// screenshots; game code never sees it.
 
 #include <filesystem>
 #include <memory>
