@@ -14,6 +14,7 @@
 #include "menus/RotateAnim.h"
 #include "menus/SoundManager.h"
 #include "menus/Timer.h"
+#include "services/AdBannerView.h"
 #include "services/AdManager.h"
 #include "services/AdView.h"
 #include "services/HouseAdSettings.h"
@@ -55,4 +56,5 @@ void RegisterGameComponents() {
     registry.Register<HouseAdSettings>("HouseAdSettings");
     registry.Register<AdManager>("AdManager");
     registry.Register<AdView>("AdView");
+    registry.Register<AdBannerView>("AdBannerView");
 }

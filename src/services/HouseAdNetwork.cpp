@@ -1,8 +1,11 @@
 #include "services/HouseAdNetwork.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/Canvas.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
+#include "services/AdBannerView.h"
 #include "services/AdView.h"
 #include "services/MainThreadQueue.h"
 #include "ui/CanvasManager.h"
@@ -30,6 +33,24 @@ std::string FailureMessage(int code) {
         default:
             return "The ad failed to load (" + AdErrorCodeName(code) + ")";
     }
+}
+
+// Ads sit in the top layer of this world's canvas; null without one.
+engine::Node* AdLayer(const engine::World& world) {
+    const CanvasManager* canvas = CanvasManager::Ins;
+    if (!canvas || &canvas->GetWorld() != &world || canvas->GetNode().IsDestroying() ||
+        canvas->UILayerParents.empty())
+        return nullptr;
+    return canvas->UILayerParents.back();
+}
+
+// Screens opened later in the same layer come later in tree order; a sorting canvas keeps an
+// ad above them whatever the order.
+void DrawAboveScreens(engine::Node& node, int sortingOrder) {
+    auto* canvas = node.GetComponent<engine::Canvas>();
+    if (!canvas) canvas = node.AddComponent<engine::Canvas>();
+    canvas->overrideSorting = true;
+    canvas->sortingOrder = sortingOrder;
 }
 }  // namespace
 
@@ -94,6 +115,11 @@ const HouseAdUnit& HouseAdNetwork::Unit(const std::string& adUnitId) const {
 bool HouseAdNetwork::IsBannerVisible(const std::string& adUnitId) const {
     auto it = banners_.find(adUnitId);
     return it != banners_.end() && it->second.visible;
+}
+
+AdBannerView* HouseAdNetwork::BannerView(const std::string& adUnitId) const {
+    auto it = banners_.find(adUnitId);
+    return it != banners_.end() ? it->second.view.Get() : nullptr;
 }
 
 int HouseAdNetwork::LoadRequests(const std::string& adUnitId) const {
@@ -204,12 +230,17 @@ void HouseAdNetwork::ShowRewardedAd(const std::string& adUnitId) {
         Post([this] { Rewarded.DisplayFailed.Raise(AdErrorCode::AdLoadFailed); });
 }
 
-void HouseAdNetwork::CreateBanner(const std::string& adUnitId, BannerPosition) {
+void HouseAdNetwork::CreateBanner(const std::string& adUnitId, BannerPosition position) {
     BannerState& banner = banners_[adUnitId];
     if (banner.created) return;
     banner.created = true;
+    banner.position = position;
+    SyncBannerView(banner);
     const int code = Unit(adUnitId).failureCode;
-    Answer(adUnitId, [this, code](bool filled) {
+    Answer(adUnitId, [this, adUnitId, code](bool filled) {
+        BannerState& loaded = banners_[adUnitId];
+        loaded.filled = filled;
+        SyncBannerView(loaded);
         if (filled)
             Banner.Loaded.Raise();
         else
@@ -218,17 +249,64 @@ void HouseAdNetwork::CreateBanner(const std::string& adUnitId, BannerPosition) {
 }
 
 void HouseAdNetwork::SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color) {
-    banners_[adUnitId].background = color;
+    BannerState& banner = banners_[adUnitId];
+    banner.background = color;
+    SyncBannerView(banner);
 }
 
 void HouseAdNetwork::ShowBanner(const std::string& adUnitId) {
     auto it = banners_.find(adUnitId);
-    if (it != banners_.end() && it->second.created) it->second.visible = true;
+    if (it == banners_.end() || !it->second.created) return;
+    it->second.visible = true;
+    if (!SyncBannerView(it->second))
+        engine::Log::Warning("The banner cannot show: there is no canvas to put it on");
 }
 
 void HouseAdNetwork::HideBanner(const std::string& adUnitId) {
     auto it = banners_.find(adUnitId);
-    if (it != banners_.end()) it->second.visible = false;
+    if (it == banners_.end()) return;
+    it->second.visible = false;
+    SyncBannerView(it->second);
+}
+
+AdBannerView* HouseAdNetwork::SyncBannerView(BannerState& banner) {
+    if (!banner.created) return nullptr;
+    AdBannerView* view = banner.view.Get();
+    if (!view || view->GetNode().IsDestroying()) {
+        engine::Node* layer = AdLayer(world_);
+        if (!layer) return nullptr;
+        view = BuildBannerView(*layer);
+        banner.view = view;
+    }
+    view->Place(banner.position);
+    view->SetBackground(banner.background);
+    view->ShowAdvert(banner.filled);
+    view->SetVisible(banner.visible);
+    return view;
+}
+
+AdBannerView* HouseAdNetwork::BuildBannerView(engine::Node& parent) {
+    std::unique_ptr<engine::Node> built;
+    if (auto banner = world_.GetResources().LoadTemplate(kBannerTemplate))
+        built = banner->Build(world_);
+    if (!built) {
+        // Without its advert the banner is a plain strip in its colour; it keeps its place.
+        built = world_.CreateDetached("AdBanner");
+        built->AddComponent<engine::Image>()->raycastTarget = true;
+    }
+    AdBannerView* view = built->GetComponent<AdBannerView>();
+    if (!view) {
+        view = built->AddComponent<AdBannerView>();
+        view->background = built->GetComponent<engine::Image>();
+    }
+    DrawAboveScreens(*built, kBannerSortingOrder);
+    // Built hidden, so that no frame shows it before the game asks.
+    built->SetActive(false);
+    view->clicked += [this, alive = alive_] {
+        if (*alive) Post([this] { Banner.Clicked.Raise(); });
+    };
+    parent.AddChild(std::move(built));
+    return view;
 }
 
 void HouseAdNetwork::Load(const std::string& adUnitId, ScreenOrientation, const AdRequest&,
@@ -248,9 +326,7 @@ void HouseAdNetwork::Load(const std::string& adUnitId, ScreenOrientation, const 
 }
 
 AdView* HouseAdNetwork::OpenView(HouseAdKind kind, const std::string& adUnitId, ShowHooks hooks) {
-    engine::Node* parent = nullptr;
-    if (CanvasManager::Ins && !CanvasManager::Ins->UILayerParents.empty())
-        parent = CanvasManager::Ins->UILayerParents.back();
+    engine::Node* parent = AdLayer(world_);
     engine::Node* node = nullptr;
     if (auto view = world_.GetResources().LoadTemplate(kViewTemplate))
         node = view->Instantiate(world_, parent);
@@ -259,6 +335,7 @@ AdView* HouseAdNetwork::OpenView(HouseAdKind kind, const std::string& adUnitId, 
         node = world_.CreateNode("AdView", parent);
     }
     node->SetAsLastSibling();
+    DrawAboveScreens(*node, kFullScreenSortingOrder);
     AdView* view = node->GetComponent<AdView>();
     if (!view) view = node->AddComponent<AdView>();
     if (!view->IsActiveAndEnabled()) {

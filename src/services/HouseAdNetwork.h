@@ -2,14 +2,16 @@
 // The desktop build's own ad network, behind both ad SDK interfaces. Each ad unit id has a fill
 // rate, a load delay on the game clock and the error code of a failed load; fills are drawn
 // from the world's seeded random numbers. A shown ad is the full-screen house advert
-// ("UI/AdView") with a countdown: rewarded ads earn their reward when it ends. Every notice is
-// raised through the main-thread queue.
+// ("UI/AdView") with a countdown: rewarded ads earn their reward when it ends. A created banner
+// is a strip on the canvas ("UI/AdBanner"), hidden until shown. Every notice is raised through
+// the main-thread queue.
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/scene/Fields.h"
 #include "services/AdMediationSdk.h"
 #include "services/AppOpenAdSdk.h"
@@ -19,6 +21,7 @@ class World;
 class Node;
 }  // namespace engine
 class AdView;
+class AdBannerView;
 
 // How the network answers for one ad unit id.
 struct HouseAdUnit {
@@ -42,6 +45,10 @@ enum class HouseAdKind { Interstitial, Rewarded, AppOpen };
 class HouseAdNetwork : public AdMediationSdk, public AppOpenAdSdk {
   public:
     static constexpr const char* kViewTemplate = "UI/AdView";
+    static constexpr const char* kBannerTemplate = "UI/AdBanner";
+    // Drawing orders above every screen: banners, and over them the full-screen advert.
+    static constexpr int kBannerSortingOrder = 1000;
+    static constexpr int kFullScreenSortingOrder = 2000;
 
     explicit HouseAdNetwork(engine::World& world);
     ~HouseAdNetwork() override;
@@ -58,6 +65,8 @@ class HouseAdNetwork : public AdMediationSdk, public AppOpenAdSdk {
     bool IsShowingFullScreen() const { return showing_ != nullptr; }
     AdView* CurrentView() const { return showing_; }
     bool IsBannerVisible(const std::string& adUnitId) const;
+    // Null until the banner is created and a canvas is there to hold it.
+    AdBannerView* BannerView(const std::string& adUnitId) const;
     int LoadRequests(const std::string& adUnitId) const;
 
     // --- ad mediation SDK -------------------------------------------------------------------
@@ -92,7 +101,10 @@ class HouseAdNetwork : public AdMediationSdk, public AppOpenAdSdk {
     struct BannerState {
         bool created = false;
         bool visible = false;
+        bool filled = false;  // without a fill only the background colour shows
+        BannerPosition position = BannerPosition::BottomCenter;
         engine::Color background = engine::Color::White();
+        engine::Ref<AdBannerView> view;
     };
     struct ShowHooks {
         std::function<void()> displayed, reward, clicked, hidden;
@@ -103,6 +115,10 @@ class HouseAdNetwork : public AdMediationSdk, public AppOpenAdSdk {
     void Answer(const std::string& adUnitId, std::function<void(bool filled)> answer);
     void LoadSlot(std::map<std::string, Slot>& slots, const std::string& adUnitId,
                   engine::Notice& loaded, engine::Event<int>& failed);
+    // Builds the banner's view if it has none (it may have gone with its canvas) and brings it
+    // up to date; null while there is no canvas.
+    AdBannerView* SyncBannerView(BannerState& banner);
+    AdBannerView* BuildBannerView(engine::Node& parent);
     // Null when the view cannot open.
     AdView* OpenView(HouseAdKind kind, const std::string& adUnitId, ShowHooks hooks);
 

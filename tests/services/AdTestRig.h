@@ -23,6 +23,8 @@ struct AdTestRig {
     nlohmann::json remote = {{"ads", true}, {"capping", 25}};
     bool isAutoLoadFull = true;
     bool showFirstOpen = false;
+    // Leaves both ad SDKs to the built-in network instead of the scripted one.
+    bool useHouseNetwork = false;
     AdManager* ads = nullptr;
 
     static AdsSetting DefaultSetting() {
@@ -42,8 +44,10 @@ struct AdTestRig {
     // and the remote values arrive.
     void Start(int settle = 6) {
         ServiceHub& hub = tw->Service<ServiceHub>();
-        hub.SetMediation(sdk);
-        hub.SetAppOpen(sdk);
+        if (!useHouseNetwork) {
+            hub.SetMediation(sdk);
+            hub.SetAppOpen(sdk);
+        }
         hub.SetAnalytics(events);
         hub.SetAttribution(events);
         hub.SetRemoteConfig(std::make_unique<FixedRemoteConfig>(*tw, remote));
