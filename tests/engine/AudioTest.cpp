@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,46 @@ TEST_F(AudioSourceTest, LoopingVoicesPlayUntilStoppedOrHidden) {
     EXPECT_FALSE(voice->IsPlaying());
 }
 
+// A voice nobody can hear must not start: it would never be stopped by hiding, and one that was
+// never shown is not told when it is destroyed, which left the sound output holding it.
+TEST_F(AudioSourceTest, AVoiceThatIsNotShownDoesNotStart) {
+    struct Case {
+        const char* what;
+        bool parentInactive, nodeHidden, disabled;
+    } cases[] = {
+        {"under an inactive parent, never shown", true, false, false},
+        {"on a node hidden after it was shown", false, true, false},
+        {"disabled", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Node* parent = tw->CreateNode("Parent");
+        parent->SetActive(!c.parentInactive);
+        engine::Node* node = parent->CreateChild("Voice");
+        auto* hidden = node->AddComponent<AudioSource>();
+        hidden->clip = {"half.wav"};
+        hidden->loop = true;
+        if (c.nodeHidden) node->SetActive(false);
+        if (c.disabled) hidden->SetEnabled(false);
+        engine::LogCapture log;
+        hidden->Play();
+        EXPECT_FALSE(hidden->IsPlaying());
+        EXPECT_TRUE(log.HasContaining("not active")) << log.Text();
+        EXPECT_EQ(tw->Service<engine::AudioOutput>().PlayingVoices(), 0u);
+        parent->Destroy();
+        tw.Step(2);
+    }
+    // A voice that plays on awake starts as soon as it is shown.
+    engine::Node* later = tw->CreateNode("Later");
+    later->SetActive(false);
+    auto* awake = later->AddComponent<AudioSource>();
+    awake->clip = {"half.wav"};
+    awake->playOnAwake = true;
+    EXPECT_FALSE(awake->IsPlaying());
+    later->SetActive(true);
+    EXPECT_TRUE(awake->IsPlaying());
+}
+
 TEST(AudioMixerTest, ExposedVolumesInDecibels) {
     AudioMixer mixer;
     float dB = 1;
@@ -172,6 +213,12 @@ TEST(AudioMixerTest, ExposedVolumesInDecibels) {
     mixer.SetFloat("MusicVol", -500);  // clamped to silence
     ASSERT_TRUE(mixer.GetFloat("MusicVol", dB));
     EXPECT_EQ(dB, AudioMixer::kSilentDb);
+    // Not a number: full volume, and the log says so.
+    log.Clear();
+    EXPECT_TRUE(mixer.SetFloat("MusicVol", std::numeric_limits<float>::quiet_NaN()));
+    ASSERT_TRUE(mixer.GetFloat("MusicVol", dB));
+    EXPECT_EQ(dB, 0);
+    EXPECT_EQ(log.CountAt(engine::LogLevel::Warning), 1) << log.Text();
 }
 
 }  // namespace

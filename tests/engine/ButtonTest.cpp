@@ -103,6 +103,40 @@ TEST_F(ButtonTest, HeldButtonIsTintedAndSquashedThenRestored) {
     EXPECT_EQ(clicks, 1);
 }
 
+// The squash shrinks the button under the finger. A finger resting near the edge trembles by a
+// unit or two; that must not flip the button between its held and released looks every frame.
+TEST_F(ButtonTest, AFingerTremblingNearTheEdgeKeepsThePressedLook) {
+    const Vec2 nearEdge{96, 0};  // inside the 200-wide button, outside its squashed 184
+    Down({95, 0});
+    for (int i = 0; i < 4; ++i) {
+        Move(i % 2 ? Vec2{95, 0} : nearEdge);
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(button->GetNode().LocalScale().x, Button::kPressedScale);
+        EXPECT_NE(image->color, kBlue);
+    }
+    // Leaving the button for real still shows it released, and coming back shows it held.
+    Move({104, 0});
+    EXPECT_FLOAT_EQ(button->GetNode().LocalScale().x, 1);
+    EXPECT_EQ(image->color, kBlue);
+    Move(nearEdge);
+    EXPECT_FLOAT_EQ(button->GetNode().LocalScale().x, Button::kPressedScale);
+    Up(nearEdge);
+    EXPECT_EQ(clicks, 1);
+}
+
+// Something drawn over the button takes the finger even where the resting button would be.
+TEST_F(ButtonTest, AnElementOnTopStillCountsAsLeaving) {
+    Node* cover = button->GetNode().Parent()->CreateChild("Cover");
+    cover->Layout().anchoredPosition = {146, 0};
+    cover->Layout().sizeDelta = {100, 100};  // over the button's right edge, from x = 96
+    cover->AddComponent<engine::Image>()->raycastTarget = true;
+    Down({90, 0});
+    Move({97, 0});
+    EXPECT_FLOAT_EQ(button->GetNode().LocalScale().x, 1);
+    Up({97, 0});
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(ButtonTest, NotInteractableShowsDisabledTintIgnoresTapsAndStillCatchesThem) {
     // A touch target below the button must not get the touch either.
     int below = 0;

@@ -49,6 +49,7 @@ TEST_F(DeviceTest, OnlyHttpAndHttpsAddressesAreOpened) {
         {"https://example.com/\n", false},
         {"", false},
         {"example.com", false},
+        {"javascript:x\nOpenURL: https://fake.example", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -57,6 +58,9 @@ TEST_F(DeviceTest, OnlyHttpAndHttpsAddressesAreOpened) {
         EXPECT_EQ(Device::OpenURL(c.url), c.opens);
         EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
         EXPECT_EQ(log.CountContaining("refused"), c.opens ? 0 : 1) << log.Text();
+        // A stored link must not be able to write log lines of its own.
+        for (const engine::LogLine& line : log.Lines())
+            EXPECT_EQ(line.text.find_first_of("\n\r"), std::string::npos) << line.text;
     }
 }
 

@@ -5,6 +5,8 @@
 
 namespace engine {
 
-void RegisterAudioComponents() { ComponentRegistry::Global().Register<AudioSource>("AudioSource"); }
+void RegisterAudioComponents() {
+    ComponentRegistry::Global().Register<AudioSource>("AudioSource");
+}
 
 }  // namespace engine

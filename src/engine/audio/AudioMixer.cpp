@@ -42,7 +42,11 @@ bool AudioMixer::SetFloat(std::string_view name, float dB) {
         Log::Warning("Audio mixer: no exposed parameter \"" + std::string(name) + "\"");
         return false;
     }
-    p->dB = std::isfinite(dB) ? std::clamp(dB, kSilentDb, 20.0f) : 0.0f;
+    if (std::isnan(dB)) {
+        Log::Warning("Audio mixer: \"" + std::string(name) + "\" set to no number; using 0 dB");
+        dB = 0;
+    }
+    p->dB = std::clamp(dB, kSilentDb, 20.0f);
     return true;
 }
 

@@ -27,7 +27,8 @@ class AudioMixer {
     std::vector<AudioMixerGroup*> FindMatchingGroups(std::string_view subPath);
     AudioMixerGroup* Master() { return groups_[0].get(); }
 
-    // False, with a log line, for a name that is not exposed. Values are clamped to -80..20 dB.
+    // False, with a log line, for a name that is not exposed. Values are clamped to -80..20 dB;
+    // not a number counts as 0 dB (with a log line).
     bool SetFloat(std::string_view name, float dB);
     bool GetFloat(std::string_view name, float& dB) const;
 

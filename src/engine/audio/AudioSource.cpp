@@ -43,6 +43,12 @@ void AudioSource::Play() {
     World& world = GetWorld();
     auto& output = world.Service<AudioOutput>();
     if (started_) Stop();
+    // Only a shown voice is stopped by hiding and destroying; any other would sound forever.
+    if (!IsActiveAndEnabled()) {
+        Log::Warning("AudioSource on " + GetNode().Name() +
+                     ": cannot play, the voice is not active");
+        return;
+    }
     loaded_ = clip.Empty() ? nullptr : world.Service<AudioClips>().Load(clip.path);
     if (!loaded_) return;  // nothing to hear; the cache has said why
     if (voiceId_ == 0) voiceId_ = output.NewVoiceId();

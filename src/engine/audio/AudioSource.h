@@ -21,6 +21,7 @@ class AudioSource : public Component {
     bool playOnAwake = false;
     AudioMixerGroup* outputAudioMixerGroup = nullptr;
 
+    // Does nothing (a warning) while the voice is not active and enabled.
     void Play();
     void Stop();
     bool IsPlaying() const;

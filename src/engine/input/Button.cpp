@@ -1,6 +1,8 @@
 #include "engine/input/Button.h"
 
+#include "engine/input/HitTest.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 
@@ -40,8 +42,12 @@ void Button::OnPointerDown(Vec2) {
     ApplyTint();
 }
 
-void Button::OnPointerDrag(Vec2, bool inside) {
-    if (!pressed_ || showPressed_ == inside) return;
+void Button::OnPointerDrag(Vec2 canvasPos, bool inside) {
+    if (!pressed_) return;
+    // The squash itself shrinks the button away from a finger near its edge; only leaving the
+    // button as it rests counts.
+    if (!inside && squashed_) inside = UnderFingerAtRest(canvasPos);
+    if (showPressed_ == inside) return;
     showPressed_ = inside;
     Squash(inside);
     ApplyTint();
@@ -57,6 +63,15 @@ void Button::OnPointerClick(Vec2) {
     const bool armed = armed_;
     armed_ = false;
     if (armed && interactable) onClick.Raise();
+}
+
+bool Button::UnderFingerAtRest(Vec2 canvasPos) {
+    Node& node = GetNode();
+    const Vec3 squashedScale = node.LocalScale();
+    node.SetLocalScale(restingScale_);
+    const bool under = PointerHandlerFor(TopInteractiveNode(GetWorld(), canvasPos)) == this;
+    node.SetLocalScale(squashedScale);
+    return under;
 }
 
 void Button::Release() {

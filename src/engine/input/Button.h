@@ -43,6 +43,7 @@ class Button : public Component, public PointerTarget {
   private:
     void ApplyTint();
     void Squash(bool held);
+    bool UnderFingerAtRest(Vec2 canvasPos);
     void Release();
 
     bool pressed_ = false;

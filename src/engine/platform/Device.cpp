@@ -45,6 +45,24 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// The refused address as it may appear in the log: cut short, with control characters spelled
+// out, so that a stored value cannot break or forge log lines.
+std::string Printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : text.substr(0, 200)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 float& Aspect() {
     static float aspect = Device::kCanvasAspect;
     return aspect;
@@ -76,12 +94,12 @@ bool Device::IsOpenableUrl(std::string_view url) {
 }
 
 bool Device::OpenURL(std::string_view url) {
-    const std::string address(url);
     if (!IsOpenableUrl(url)) {
-        Log::Warning("OpenURL: refused \"" + address.substr(0, 200) +
+        Log::Warning("OpenURL: refused \"" + Printable(url) +
                      "\": only http and https addresses are opened");
         return false;
     }
+    const std::string address(url);
     Log::Info("OpenURL: " + address);
     return Opener() && Opener()(address);
 }
