@@ -67,11 +67,17 @@ void AdManager::StartUp() {
     const std::string stored = world.Prefs().GetString("LastTimeRefocusShow", kNeverShown);
     lastTimeRefocusShow = world.LocalNow().AddDays(-1);
     if (stored != kNeverShown) {
-        if (auto parsed = engine::ParseRoundTrip(stored, world.GetTimeZone()))
-            lastTimeRefocusShow = *parsed;
-        else
+        const auto parsed = engine::ParseRoundTrip(stored, world.GetTimeZone());
+        if (!parsed)
             engine::Log::Warning(
                 "The stored LastTimeRefocusShow cannot be read; counting it as never");
+        else if (parsed->ticks > world.LocalNow().ticks)
+            // Only a clock set back since the show gives this; kept, it would hold back every
+            // refocus ad until that moment came round again.
+            engine::Log::Warning(
+                "The stored LastTimeRefocusShow lies in the future; counting it as never");
+        else
+            lastTimeRefocusShow = *parsed;
     }
 
     float capping = kDefaultCappingTime;

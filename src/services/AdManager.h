@@ -153,8 +153,10 @@ class AdManager : public engine::Component {
 
     engine::Routine BannerWait();
     engine::Routine AppOpenWait();
-    engine::Routine FullCompletion();
-    engine::Routine VideoCompletion(bool value);
+    // Each answers only the request that was current when it started: a routine left over from
+    // an earlier request must not answer a newer caller whose ad is still on screen.
+    engine::Routine FullCompletion(int request);
+    engine::Routine VideoCompletion(bool value, int request);
     engine::Routine AppOpenCompletion();
 
     void OnPauseChanged(bool pause);
@@ -163,6 +165,8 @@ class AdManager : public engine::Component {
     double pausedAt_ = -1;  // game clock when the app went to the background
     double backgroundSeconds_ = 0;
     bool lastFullShown_ = false;  // the latest ShowFull started an interstitial
+    int fullRequest_ = 0;         // counts ShowFull calls
+    int videoRequest_ = 0;        // counts ShowRewardedVideo calls
 };
 
 template <class... A>

@@ -25,6 +25,7 @@ void AdManager::ShowFull(const std::string& location, std::function<void(bool)> 
 
 void AdManager::ShowFull(const std::string& location, std::function<void()> callback) {
     OnFullClosed = std::move(callback);
+    ++fullRequest_;
     lastFullShown_ = false;
     const std::string& id = curSetting.FULL_ID_APPLOVIN;
     AdMediationSdk& sdk = Mediation();
@@ -85,13 +86,13 @@ bool AdManager::CanShowFull() const {
 }
 
 void AdManager::StartFullCompletion() {
-    GetWorld().StartRoutine(GetNode(), FullCompletion());
+    GetWorld().StartRoutine(GetNode(), FullCompletion(fullRequest_));
 }
 
-engine::Routine AdManager::FullCompletion() {
+engine::Routine AdManager::FullCompletion(int request) {
     engine::Log::Info("StartCompleteMethod");
     co_await engine::NextFrame{};
-    if (OnFullClosed) {
+    if (OnFullClosed && request == fullRequest_) {
         auto call = std::move(OnFullClosed);
         OnFullClosed = nullptr;
         call();

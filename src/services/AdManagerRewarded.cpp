@@ -10,6 +10,7 @@
 
 void AdManager::ShowRewardedVideo(const std::string& location, std::function<void(bool)> callback) {
     OnCompleteMethod = callback;
+    ++videoRequest_;
     triggerCompleteMethod = true;
     const std::string& id = curSetting.REWARD_ID_APPLOVIN;
     AdMediationSdk& sdk = Mediation();
@@ -61,12 +62,12 @@ bool AdManager::IsRewardVideoAvailable() {
 }
 
 void AdManager::StartVideoCompletion(bool value) {
-    GetWorld().StartRoutine(GetNode(), VideoCompletion(value));
+    GetWorld().StartRoutine(GetNode(), VideoCompletion(value, videoRequest_));
 }
 
-engine::Routine AdManager::VideoCompletion(bool value) {
+engine::Routine AdManager::VideoCompletion(bool value, int request) {
     co_await engine::NextFrame{};
-    if (OnCompleteMethod) {
+    if (OnCompleteMethod && request == videoRequest_) {
         auto call = std::move(OnCompleteMethod);
         OnCompleteMethod = nullptr;
         call(value);

@@ -11,7 +11,10 @@
 
 namespace {
 constexpr size_t kMaxStoreBytes = 1 << 20;
-}
+// A document of key -> value needs only a few levels; far deeper nesting is hostile, and
+// copying or writing out such a value would recurse through all of its levels.
+constexpr int kMaxDepth = 64;
+}  // namespace
 
 HttpRemoteConfigService::HttpRemoteConfigService(engine::World& world, Endpoint endpoint,
                                                  std::filesystem::path storeFile)
@@ -45,7 +48,17 @@ void HttpRemoteConfigService::SetDefaults(const std::map<std::string, engine::Va
 
 std::optional<nlohmann::json> HttpRemoteConfigService::ParseDocument(const std::string& text,
                                                                      std::string* why) {
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    bool tooDeep = false;
+    const nlohmann::json::parser_callback_t depthCheck =
+        [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth > kMaxDepth) tooDeep = true;
+            return !tooDeep;
+        };
+    nlohmann::json doc = nlohmann::json::parse(text, depthCheck, false);
+    if (tooDeep) {
+        if (why) *why = "it is nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return std::nullopt;
+    }
     if (doc.is_discarded()) {
         if (why) *why = "it is not JSON";
         return std::nullopt;

@@ -17,6 +17,10 @@ int NarrowToInt(int64_t v) {
     return static_cast<int>(
         std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
+float NarrowToFloat(double v) {
+    constexpr double most = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(v, -most, most));
+}
 const char* BoolText(bool v) {
     return v ? "True" : "False";
 }
@@ -45,8 +49,15 @@ RemoteConfigService& RemoteConfigManager::Service() {
         HttpRemoteConfigService::Endpoint endpoint;
         endpoint.address = configAddress;
         endpoint.allowFile = allowFileAddress;
-        endpoint.connectTimeoutSeconds = connectTimeoutSeconds;
-        endpoint.totalTimeoutSeconds = totalTimeoutSeconds;
+        // A time-out that is not a positive number would fail every fetch: keep the defaults.
+        if (connectTimeoutSeconds > 0)
+            endpoint.connectTimeoutSeconds = connectTimeoutSeconds;
+        else
+            engine::Log::Warning("connectTimeoutSeconds must be positive; using the default");
+        if (totalTimeoutSeconds > 0)
+            endpoint.totalTimeoutSeconds = totalTimeoutSeconds;
+        else
+            engine::Log::Warning("totalTimeoutSeconds must be positive; using the default");
         const auto store =
             hub.dataDir.empty() ? std::filesystem::path() : hub.dataDir / "remote_config.json";
         hub.SetRemoteConfig(
@@ -122,7 +133,7 @@ void RemoteConfigManager::ApplyValues() {
     IsFetchComplete = true;
     numLevelPlay = NarrowToInt(service.GetValue(LevelPlayKey).LongValue());
     numAdsShowed = NarrowToInt(service.GetValue(AdsShowedKey).LongValue());
-    fullCappingTime = static_cast<float>(service.GetValue(FullCappingTimeKey).DoubleValue());
+    fullCappingTime = NarrowToFloat(service.GetValue(FullCappingTimeKey).DoubleValue());
     IsAdsOn = service.GetValue(FullAdsKey).BooleanValue();
     IsSexyLevelOn = service.GetValue(SexyLevelKey).BooleanValue();
     const bool fetched = service.GetLastFetchStatus() == LastFetchStatus::Success;

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "services/AdManager.h"
 #include "services/AdView.h"
 #include "services/HouseAdNetwork.h"
+#include "services/HouseAdSettings.h"
 #include "services/JsonLinesLog.h"
 #include "services/ServiceHub.h"
 #include "support/TestWorld.h"
@@ -146,3 +148,29 @@ TEST_F(HouseAdNetworkTest, ClosingARewardedAdEarlyForfeitsTheReward) {
 }
 
 }  // namespace
+
+// The house network's scene values are outside input: out-of-range or non-numbers are brought
+// into range with a warning, so an advert can neither fail to end nor end before it began.
+TEST(HouseAdSettingsTest, OutOfRangeSceneValuesAreBroughtIntoRange) {
+    struct Case {
+        const char* why;
+        float fill, delay, duration;
+        float wantFill, wantDelay, wantDuration;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c :
+         {Case{"sound values stay", 0.5f, 1, 5, 0.5f, 1, 5}, Case{"negative", -1, -2, -3, 0, 0, 0},
+          Case{"huge", 7, 1e30f, 1e30f, 1, 60, 60}, Case{"not numbers", nan, nan, nan, 0, 0, 0}}) {
+        SCOPED_TRACE(c.why);
+        TestWorld tw;
+        engine::LogCapture log;
+        auto node = tw->CreateDetached("Ads");
+        auto* settings = node->AddComponent<HouseAdSettings>();
+        settings->defaultUnit = {"", c.fill, c.delay, AdErrorCode::NoFill, c.duration};
+        tw->AddRoot(std::move(node));
+        const HouseAdUnit& unit = tw->Service<ServiceHub>().House().Unit("any-unit");
+        EXPECT_FLOAT_EQ(unit.fillRate, c.wantFill);
+        EXPECT_FLOAT_EQ(unit.loadDelay, c.wantDelay);
+        EXPECT_FLOAT_EQ(unit.adDuration, c.wantDuration);
+    }
+}

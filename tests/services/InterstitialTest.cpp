@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,38 @@ TEST_F(InterstitialTest, ShownAdAnswersOneFrameAfterCloseOrDisplayFailure) {
         EXPECT_EQ(answers, 1);
     }
     EXPECT_EQ(events->Analytics("Monetize_interstitial_failed"), 1);
+}
+
+TEST_F(InterstitialTest, CallerWhoseAdIsShownWaitsForItsCloseEvenIfAnEarlierCallJustEnded) {
+    // Two calls in one frame: the first finds nothing loaded, the second shows an ad.
+    Start();
+    int firstAnswers = 0, secondAnswers = 0;
+    ads->ShowFull("level_end", [&firstAnswers] { ++firstAnswers; });
+    sdk->fullReady = true;
+    ads->ShowFull("level_end", [&secondAnswers] { ++secondAnswers; });
+    ASSERT_EQ(sdk->fullShows, 1);
+    tw.Step(3);
+    EXPECT_EQ(secondAnswers, 0) << "its ad is still on screen";
+    sdk->Interstitial.Hidden.Raise();
+    tw.Step();
+    EXPECT_EQ(secondAnswers, 1);
+    EXPECT_EQ(firstAnswers, 0) << "a replaced caller is not answered";
+}
+
+TEST_F(InterstitialTest, CallingAgainFromTheAnswerIsAnsweredOncePerCall) {
+    Start();
+    std::vector<int> frames;
+    std::function<void()> again;
+    int calls = 0;
+    again = [&] {
+        frames.push_back(static_cast<int>(tw->GetClock().FrameCount()));
+        if (++calls < 3) ads->ShowFull("level_end", again);
+    };
+    ads->ShowFull("level_end", again);
+    tw.Step(10);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1] - frames[0], 1);
+    EXPECT_EQ(frames[2] - frames[1], 1);
 }
 
 TEST_F(InterstitialTest, ShownAdAnswersEvenWithoutAutoLoad) {

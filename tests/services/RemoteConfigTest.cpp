@@ -1,4 +1,6 @@
 #include <chrono>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -7,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/net/HttpFetch.h"
+#include "services/AdTestRig.h"
 #include "services/HttpRemoteConfigService.h"
 #include "services/RemoteConfigManager.h"
 #include "services/ServiceHub.h"
@@ -93,6 +96,10 @@ TEST_F(RemoteConfigTest, FailuresAndBadValuesFallBackToDefaults) {
          {200, R"({"full_capping_time": "40", "ads_on": 1, "level_play": 2.5})"},
          "/config"},
         {"too large", {200, "{\"pad\": \"" + std::string(1 << 20, 'x') + "\"}"}, "/config"},
+        {"nested too deep",
+         {200,
+          "{\"full_capping_time\": " + std::string(200000, '[') + std::string(200000, ']') + "}"},
+         "/config"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +136,29 @@ TEST_F(RemoteConfigTest, ActivatedValuesServeTheNextRunWhenItsFetchFails) {
     EXPECT_FLOAT_EQ(manager->fullCappingTime, 40.0f);
 }
 
+TEST_F(RemoteConfigTest, UnusableStoredValuesAreIgnored) {
+    struct Case {
+        const char* name;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{\"full_capping_time\": 40"},
+        {"nested too deep",
+         "{\"full_capping_time\": " + std::string(200000, '[') + std::string(200000, ']') + "}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw.Reset(engine::PrefStore::InMemory());
+        log.Clear();
+        std::ofstream(dir.path / "remote_config.json", std::ios::binary | std::ios::trunc)
+            << c.stored;
+        Start("");
+        ASSERT_TRUE(WaitForValues());
+        EXPECT_FLOAT_EQ(manager->fullCappingTime, 25.0f);
+        EXPECT_TRUE(log.HasContaining("Ignoring the stored remote configuration")) << log.Text();
+    }
+}
+
 TEST_F(RemoteConfigTest, UnavailableDependenciesStopForTheRun) {
     server.Serve("/config", {200, R"({"full_capping_time": 40})"});
     Start(server.Url("/config"), [] { return DependencyStatus::UnavailableMissing; });
@@ -162,6 +192,55 @@ TEST_F(RemoteConfigTest, RepeatedKeyStopsTheRegistration) {
         tw.Step(10);
         EXPECT_FALSE(manager->IsFetchComplete);
         EXPECT_TRUE(log.HasContaining("Remote configuration keys must be")) << log.Text();
+    }
+}
+
+TEST(HttpFetcherTest, WorldTornDownDuringAHangingFetchStopsItsWorkerWithoutAnswering) {
+    LocalHttpServer server;
+    server.Serve("/slow", {200, "{}", 60});
+    bool answered = false;
+    {
+        TestWorld world;
+        engine::FetchOptions options;
+        options.totalTimeoutSeconds = 60;
+        world->Service<engine::HttpFetcher>().Fetch(
+            server.Url("/slow"), options, [&answered](engine::FetchResult) { answered = true; });
+        for (int i = 0; i < kFrameLimit && server.Requests() == 0; ++i) {
+            world.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(server.Requests(), 1);
+        EXPECT_EQ(world->Service<engine::HttpFetcher>().InFlight(), 1u);
+    }
+    EXPECT_FALSE(answered);
+}
+
+TEST(RemoteValuesTest, NumbersBeyondTheFieldsRangeAreBroughtIntoIt) {
+    struct Case {
+        const char* name;
+        nlohmann::json values;
+        float capping;
+        int levelPlay;
+    };
+    const float most = std::numeric_limits<float>::max();
+    const int intMost = std::numeric_limits<int>::max(), intLeast = std::numeric_limits<int>::min();
+    const std::vector<Case> cases = {
+        {"a capping time beyond float", {{"capping", 1e300}}, most, 5},
+        {"a capping time below float", {{"capping", -1e300}}, -most, 5},
+        {"an integer beyond int", {{"level_play", int64_t{1} << 40}}, 25, intMost},
+        {"an integer below int", {{"level_play", -(int64_t{1} << 40)}}, 25, intLeast},
+        {"an integer beyond 64 bits", {{"level_play", uint64_t{1} << 63}}, 25, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::LogCapture quiet;
+        testing_support::AdTestRig rig;
+        rig.remote = c.values;
+        rig.Start();
+        RemoteConfigManager* values = RemoteConfigManager::Ins;
+        ASSERT_TRUE(values && values->IsFetchComplete);
+        EXPECT_EQ(values->fullCappingTime, c.capping);
+        EXPECT_EQ(values->numLevelPlay, c.levelPlay);
     }
 }
 

@@ -187,7 +187,10 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 long Millis(double seconds) {
-    return seconds > 0 ? static_cast<long>(seconds * 1000 + 0.5) : 1;
+    // A day at most: larger values would not fit the conversion.
+    constexpr double kMostSeconds = 24 * 60 * 60;
+    if (!(seconds > 0)) return 1;
+    return static_cast<long>(std::min(seconds, kMostSeconds) * 1000 + 0.5);
 }
 
 }  // namespace
