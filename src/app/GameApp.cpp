@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "app/GameComponents.h"
-#include "engine/backend/HeadlessBackend.h"
 #include "engine/audio/SdlAudio.h"
+#include "engine/backend/HeadlessBackend.h"
 #include "engine/backend/SdlWindowBackend.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDirectory.h"

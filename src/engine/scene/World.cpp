@@ -159,8 +159,9 @@ void World::RunSystems(FrameSystem::Phase phase) {
     const auto snapshot = systems_;
     for (const SystemSlot& slot : snapshot) {
         if (slot.phase != phase) continue;
-        const bool stillThere = std::any_of(systems_.begin(), systems_.end(),
-                                            [&](const SystemSlot& s) { return s.system == slot.system; });
+        const bool stillThere =
+            std::any_of(systems_.begin(), systems_.end(),
+                        [&](const SystemSlot& s) { return s.system == slot.system; });
         if (stillThere) slot.system->Tick(*this);
     }
 }
