@@ -12,17 +12,21 @@ std::string Two(int v) {
     return (v >= 0 && v < 10 ? "0" : "") + std::to_string(v);
 }
 
+}  // namespace
+
 // Parameters by value: the routine outlives this call, and the timer may go before it does.
-engine::Routine CountDownRoutine(engine::Ref<Timer> self, std::function<void()> finish) {
+// `run` tells it whether it is still the timer's countdown: Tick may end or restart it.
+engine::Routine Timer::CountDownRoutine(engine::Ref<Timer> self, int run,
+                                        std::function<void()> finish) {
     for (;;) {
         Timer* timer = self.Get();
-        if (!timer) co_return;
+        if (!timer || timer->run_ != run) co_return;
         if (timer->currentSecond <= 0) {
             if (finish) finish();
             co_return;
         }
         if (timer->Tick) timer->Tick();
-        if (!(timer = self.Get())) co_return;
+        if (!(timer = self.Get()) || timer->run_ != run) co_return;
         if (timer->countDownText)
             timer->countDownText->SetText(
                 Timer::GetCountDownFormat(timer->currentSecond, timer->type));
@@ -35,8 +39,6 @@ engine::Routine CountDownRoutine(engine::Ref<Timer> self, std::function<void()> 
     }
 }
 
-}  // namespace
-
 void Timer::OnCreated() {
     countDownText = GetNode().GetComponent<engine::Text>();
 }
@@ -48,6 +50,7 @@ void Timer::OnDestroyed() {
 void Timer::EndRunning() {
     if (ieCountDown) GetWorld().StopRoutine(ieCountDown);
     ieCountDown = {};
+    ++run_;
 }
 
 void Timer::CountDown(int second, std::function<void()> finish) {
@@ -59,7 +62,12 @@ void Timer::CountDown(int second, std::function<void()> finish) {
         engine::Log::Warning("Timer: no player data store to count on; counting on the timer");
         host = &GetNode();
     }
-    ieCountDown = GetWorld().StartRoutine(*host, CountDownRoutine(this, std::move(finish)));
+    const int run = run_;
+    const engine::RoutineHandle started =
+        GetWorld().StartRoutine(*host, CountDownRoutine(this, run, std::move(finish)));
+    // Its first step may have ended it and started another countdown (from `finish` or Tick),
+    // whose handle must not be lost.
+    if (run_ == run) ieCountDown = started;
 }
 
 void Timer::StopCountDown(bool completely) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Object.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
@@ -51,5 +52,9 @@ class Timer : public engine::Component {
     void OnDestroyed() override;
 
   private:
+    static engine::Routine CountDownRoutine(engine::Ref<Timer> self, int run,
+                                            std::function<void()> finish);
     void EndRunning();
+
+    int run_ = 0;  // which countdown is the current one; moves on whenever one is ended
 };

@@ -9,6 +9,17 @@
 #include "engine/tween/Tween.h"
 #include "menus/SoundManager.h"
 
+namespace {
+
+// The whole number a count-up from `from` to `to` shows at `progress`: worked in double so that
+// any stored count, up to the largest int, is met exactly.
+int CountAt(int from, int to, float progress) {
+    const double from64 = from;
+    return static_cast<int>(std::floor(from64 + (static_cast<double>(to) - from64) * progress));
+}
+
+}  // namespace
+
 int LampFrame::StoredLamp(int fallback) {
     if (DynamicDataControl::Ins) return DynamicDataControl::Ins->Lamp();
     engine::Log::Warning("LampFrame: no player data store; the lamp count stays as shown");
@@ -20,6 +31,8 @@ void LampFrame::ShowCount(int count) {
 }
 
 void LampFrame::UpdateLamp() {
+    // A count-up still running would write its older numbers over this one.
+    engine::Tween::Kill(this);
     lampCount = StoredLamp(lampCount);
     ShowCount(lampCount);
 }
@@ -47,13 +60,11 @@ void LampFrame::PlusLampEffect(engine::Node* pos) {
         }
     }
     engine::Ref<LampFrame> self(this);
-    engine::Tween::Float(world, static_cast<float>(lampCount),
-                         static_cast<float>(StoredLamp(lampCount)), 1,
-                         [self](float v) {
-                             if (auto* frame = self.Get())
-                                 frame->ShowCount(static_cast<int>(std::floor(v)));
-                         })
-        .SetTarget(this);
+    const int from = lampCount;
+    const int to = StoredLamp(lampCount);
+    engine::Tween::Float(world, 0, 1, 1, [self, from, to](float progress) {
+        if (auto* frame = self.Get()) frame->ShowCount(CountAt(from, to, progress));
+    }).SetTarget(this);
 }
 
 void LampFrame::FlyToIcon(engine::Node* lamp) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ TEST(EaseCurveTest, BareKeysAreStraightLinesAndTangentsBend) {
     EXPECT_FLOAT_EQ(line.Evaluate(0.75f), 0.5f);
     EXPECT_FLOAT_EQ(line.Evaluate(-1), 0);
     EXPECT_FLOAT_EQ(line.Evaluate(2), 0);
+    EXPECT_FLOAT_EQ(line.Evaluate(std::nanf("")), 0);  // held at the first key, like below it
     engine::EaseCurve flat{{{0, 0, 0, 0, true}, {1, 1, 0, 0, true}}};
     EXPECT_FLOAT_EQ(flat.Evaluate(0.5f), 0.5f);  // smoothstep's middle
     EXPECT_LT(flat.Evaluate(0.1f), 0.1f);
@@ -336,6 +338,27 @@ TEST_F(TweenTest, ShakeMovesAroundTheStartScaleAndEndsOnIt) {
     EXPECT_EQ(n->LocalScale(), (Vec3{1, 1, 1}));
 }
 
+// A mistyped shake (a day long, or an absurd vibrato) must not build millions of points when it
+// starts: it still shakes and still ends on the start scale.
+TEST_F(TweenTest, AbsurdShakesStayBounded) {
+    struct Case {
+        const char* why;
+        float duration;
+        int vibrato;
+    };
+    for (const Case& c : {Case{"a day long", 86400, 10}, Case{"a huge vibrato", 0.5f, 2000000000},
+                          Case{"no time at all", 0, 10}}) {
+        SCOPED_TRACE(c.why);
+        Node* n = tw->CreateNode("N");
+        TweenHandle h = Tween::ShakeScale(n, c.duration, 1, c.vibrato, 90, true);
+        tw.Step(3);
+        h.Complete();
+        EXPECT_EQ(n->LocalScale(), (Vec3{1, 1, 1}));
+        n->Destroy();
+        tw.Step();
+    }
+}
+
 TEST_F(TweenTest, UiDataTweensColourFillAndTypeInText) {
     Node* n = tw->CreateNode("N");
     auto* image = n->AddComponent<engine::Image>();
@@ -368,6 +391,124 @@ TEST_F(TweenTest, CallbacksMayStartAndKillTweensWhileTheyRun) {
     });
     tw.Run(0.5);
     EXPECT_EQ(chained, 100);
+}
+
+TEST_F(TweenTest, CompletingFromInsideItsOwnUpdateEndsItOnce) {
+    // The update that asks for the end runs again at the end; it must not ask again forever.
+    struct Case {
+        const char* what;
+        bool sequence;
+    };
+    const Case cases[] = {{"a tween", false}, {"a sequence from one of its steps", true}};
+    for (const Case& c : cases) {
+        TestWorld w;
+        int completes = 0;
+        TweenHandle ended;
+        float v = 0;
+        TweenHandle step =
+            Tween::Float(*w, 0, 1, 1, [&](float x) { v = x; }).SetEase(Ease::Linear).OnUpdate([&] {
+                if (v > 0.5f) ended.Complete();
+            });
+        if (c.sequence) {
+            ended = Tween::NewSequence(*w).Append(step).OnComplete([&] { ++completes; });
+        } else {
+            ended = step.OnComplete([&] { ++completes; });
+        }
+        w.Run(1.5);
+        EXPECT_EQ(completes, 1) << c.what;
+        EXPECT_FLOAT_EQ(v, 1) << c.what;
+        EXPECT_FALSE(ended.IsActive()) << c.what;
+    }
+}
+
+TEST_F(TweenTest, ATweenWhoseNodeIsGoneNeitherCountsAsActiveNorCompletes) {
+    Node* n = tw->CreateNode("N");
+    int completes = 0;
+    TweenHandle h = Tween::Scale(n, 2.0f, 1).OnComplete([&] { ++completes; });
+    tw.Run(0.25);
+    n->Destroy();
+    tw.Step();  // the node goes at the end of this frame, after the tweens ran
+    EXPECT_FALSE(h.IsActive());
+    h.Complete();  // must not write to the node that is gone
+    EXPECT_EQ(completes, 0);
+    EXPECT_EQ(tw->Service<engine::Tweens>().ActiveCount(), 0u);
+}
+
+TEST_F(TweenTest, AStartCallbackThatUnloadsTheSceneEndsItsTweenQuietly) {
+    Node* n = tw->CreateNode("N");
+    int updates = 0, completes = 0;
+    Tween::Scale(n, 2.0f, 0.1f)
+        .OnStart([this] { tw->UnloadScene(); })  // the node is freed at once
+        .OnUpdate([&] { ++updates; })
+        .OnComplete([&] { ++completes; });
+    tw.Run(0.5);
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(completes, 0);
+    EXPECT_EQ(tw->Service<engine::Tweens>().ActiveCount(), 0u);
+}
+
+TEST_F(TweenTest, KillWithCompleteFinishesWhatRanAndLeavesWhatItsCallbacksStart) {
+    Node* n = tw->CreateNode("N");
+    // A pulse that starts itself again when it ends.
+    int pulses = 0;
+    std::function<void()> pulse = [&] {
+        ++pulses;
+        if (pulses < 1000) Tween::Scale(n, 2.0f, 0.5f).OnComplete(pulse);
+    };
+    Tween::Scale(n, 2.0f, 0.5f).OnComplete(pulse);
+    tw.Run(0.25);
+    EXPECT_EQ(Tween::Kill(n, true), 1);
+    EXPECT_EQ(pulses, 1);
+    EXPECT_EQ(tw->Service<engine::Tweens>().ActiveCount(), 1u);  // the pulse begun by the end
+    Tween::Kill(n);
+
+    // A sequence on the node whose steps, made before it, also move the node: completing by
+    // node lands every step on its end, whatever order the table holds them in.
+    TestWorld fresh;
+    Node* m = fresh->CreateNode("M");
+    TweenHandle grow = Tween::Scale(m, 2.0f, 0.5f);
+    TweenHandle turn = Tween::Rotate(m, {0, 0, 90}, 0.5f);
+    int completes = 0;
+    Tween::NewSequence(*fresh).Append(grow).Append(turn).SetTarget(m).OnComplete(
+        [&] { ++completes; });
+    fresh.Run(0.25);
+    Tween::Kill(m, true);
+    EXPECT_EQ(m->LocalScale(), (Vec3{2, 2, 2}));
+    EXPECT_NEAR(m->LocalEuler().z, 90, 1e-3);
+    EXPECT_EQ(completes, 1);
+}
+
+TEST_F(TweenTest, KillByNodeReachesValueTweensBoundToItsComponents) {
+    Node* n = tw->CreateNode("N");
+    auto* image = n->AddComponent<engine::Image>();
+    Ramp().SetTarget(image);
+    tw.Run(0.25);
+    EXPECT_EQ(Tween::Kill(n), 1);
+    tw.Run(0.5);
+    EXPECT_NEAR(value, 0.25f, 1e-3);
+}
+
+TEST_F(TweenTest, TweensChainedFromCallbacksReuseSlotsAndStartOnTheFrameTheyAreMade) {
+    // An endless chain, one short tween after the other: the table must not grow with it.
+    int links = 0;
+    int64_t lastEndFrame = -1;
+    bool startedOnTime = true;
+    std::function<void()> next = [&] {
+        ++links;
+        lastEndFrame = tw->GetClock().FrameCount();
+        Tween::Float(*tw, 0, 1, 0.1f, [](float) {
+        }).OnStart([&] {
+              startedOnTime &= tw->GetClock().FrameCount() == lastEndFrame;
+          }).OnComplete(next);
+    };
+    Tween::Float(*tw, 0, 1, 0.1f, [](float) {}).OnComplete(next);
+    Node* n = tw->CreateNode("N");
+    Tween::Scale(n, 2.0f, 100).SetEase(Ease::Linear);  // a long one beside the chain
+    tw.Run(60);
+    EXPECT_NEAR(links, 600, 1);
+    EXPECT_TRUE(startedOnTime);
+    EXPECT_LE(tw->Service<engine::Tweens>().SlotCount(), 4u);
+    EXPECT_NEAR(n->LocalScale().x, 1.6f, 1e-3);
 }
 
 }  // namespace

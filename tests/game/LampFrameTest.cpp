@@ -135,4 +135,36 @@ TEST_F(LampFrameTest, DestroyedMidEffectEndsQuietly) {
     EXPECT_EQ(Sounds(), 0);
 }
 
+TEST_F(LampFrameTest, ARefreshDuringACountUpIsNotOverwrittenByIt) {
+    // Reward, then the next level at once: the screen refreshes the counter mid-count.
+    data->SetLamp(70);
+    lamp->PlusLampEffect(reward);
+    tw.Run(0.3);
+    lamp->UpdateLamp();
+    for (int i = 0; i < 90; ++i) {
+        tw.Step();
+        ASSERT_EQ(text->GetText(), "70") << "frame " << i;
+    }
+}
+
+TEST_F(LampFrameTest, TheCountUpEndsExactlyOnLargeStoredCounts) {
+    struct Case {
+        int from, to;
+    };
+    const Case cases[] = {{50, 16777217}, {50, 2147483647}, {2147483600, 2147483647}};
+    for (const Case& c : cases) {
+        data->SetLamp(c.from);
+        lamp->UpdateLamp();
+        data->SetLamp(c.to);
+        lamp->PlusLampEffect(reward);
+        for (int i = 0; i < 70; ++i) {
+            tw.Step();
+            const long long shown = std::stoll(text->GetText());
+            ASSERT_GE(shown, c.from) << c.to;
+            ASSERT_LE(shown, c.to) << c.to;
+        }
+        EXPECT_EQ(text->GetText(), std::to_string(c.to));
+    }
+}
+
 }  // namespace

@@ -135,6 +135,35 @@ TEST_F(TimerTest, KeepsCountingWhileItsOwnNodeIsHidden) {
     EXPECT_EQ(finished, 1);
 }
 
+TEST_F(TimerTest, ARestartFromItsOwnCallbackLeavesOneCountdownThatCanBeStopped) {
+    // The lucky spin may start the next count from the end of the last one, even when that one
+    // ended at once.
+    int b = 0;
+    timer->CountDown(0, [&] { timer->CountDown(3, [&] { ++b; }); });
+    EXPECT_EQ(text->GetText(), "3");
+    start = tw->GetClock().Time();
+    Watch(1.5);
+    EXPECT_EQ(text->GetText(), "2");
+    timer->StopCountDown(true);
+    Watch(3);
+    EXPECT_EQ(text->GetText(), "2");
+    EXPECT_EQ(b, 0);
+}
+
+TEST_F(TimerTest, ARestartFromATickCountsFromTheNewValueAlone) {
+    bool restarted = false;
+    timer->Tick = [&] {
+        if (restarted) return;
+        restarted = true;
+        timer->CountDown(10, {});
+    };
+    Start(3, {});
+    EXPECT_EQ(text->GetText(), "10");
+    Watch(2);
+    EXPECT_EQ(text->GetText(), "8");
+    EXPECT_EQ(timer->CurrentSecond(), 7);
+}
+
 TEST(TimerFormatTest, ThreeFormats) {
     struct Case {
         int second;

@@ -95,7 +95,7 @@ float Evaluate(Ease ease, float t, float overshoot) {
 
 float EaseCurve::Evaluate(float t) const {
     if (keys.empty()) return 0;
-    if (t <= keys.front().time) return keys.front().value;
+    if (!(t > keys.front().time)) return keys.front().value;  // NaN too: no key to find for it
     if (t >= keys.back().time) return keys.back().value;
     const auto next = std::upper_bound(keys.begin(), keys.end(), t,
                                        [](float v, const Key& k) { return v < k.time; });

@@ -93,7 +93,7 @@ Tweens::~Tweens() {
 
 TweenHandle Tweens::Create(Kind kind, const Object* target, Node* node, float duration) {
     uint32_t i;
-    if (busy_ == 0 && !free_.empty()) {
+    if (!free_.empty()) {
         i = free_.back();
         free_.pop_back();
     } else {
@@ -101,6 +101,7 @@ TweenHandle Tweens::Create(Kind kind, const Object* target, Node* node, float du
         hot_.emplace_back();
         cold_.emplace_back();
     }
+    if (ticking_) late_.push_back(i);
     Hot& h = hot_[i];
     h.inUse = h.alive = true;
     h.kind = kind;
@@ -147,60 +148,79 @@ Node* Tweens::TargetNode(uint32_t i) const {
     return static_cast<Node*>(cold_[i].subject);
 }
 
+// Inline: the frame loop pays no call for each tween.
+inline void Tweens::Advance(uint32_t i, int64_t frame, double dt, double udt) {
+    Hot& h = hot_[i];
+    if (!h.alive || h.inSequence) return;
+    if (h.targetId != 0 && !TargetAlive(i)) {
+        MarkDead(i);  // its object is gone: end without a word
+        return;
+    }
+    if (h.createdFrame != frame) h.elapsed += h.unscaled ? udt : dt;
+    if (Evaluate(i, h.elapsed) && hot_[i].alive) {
+        MarkDead(i);
+        if (cold_[i].onComplete) cold_[i].onComplete();
+    }
+}
+
 void Tweens::Tick(World& world) {
     const int64_t frame = world.GetClock().FrameCount();
     const double dt = world.GetClock().DeltaTime();
     const double udt = world.GetClock().UnscaledDeltaTime();
     ++busy_;
-    // Tweens started by callbacks join the end of the table and are reached in this same pass.
-    for (uint32_t i = 0; i < hot_.size(); ++i) {
-        Hot& h = hot_[i];
-        if (!h.alive || h.inSequence) continue;
-        if (h.targetId != 0 && !TargetAlive(i)) {
-            MarkDead(i);  // its object is gone: end without a word
-            continue;
-        }
-        if (h.createdFrame != frame) h.elapsed += h.unscaled ? udt : dt;
-        if (Evaluate(i, h.elapsed) && hot_[i].alive) {
-            MarkDead(i);
-            if (cold_[i].onComplete) cold_[i].onComplete();
-        }
-    }
+    ticking_ = true;
+    for (uint32_t i = 0; i < hot_.size(); ++i) Advance(i, frame, dt, udt);
+    // Tweens that callbacks started in slots the pass had already left behind start now, so
+    // every tween starts on the frame that made it. One the pass did reach has started or still
+    // waits for its delay; going over it again changes nothing.
+    for (size_t k = 0; k < late_.size(); ++k)
+        if (!hot_[late_[k]].started) Advance(late_[k], frame, dt, udt);
+    late_.clear();
+    ticking_ = false;
     --busy_;
     Sweep();
+}
+
+bool Tweens::Begin(uint32_t i) {
+    hot_[i].started = true;
+    Capture(i);
+    if (!cold_[i].onStart) return true;
+    cold_[i].onStart();
+    if (!hot_[i].alive) return false;
+    // It may also have freed the tween's object at once (a scene unload).
+    if (TargetAlive(i)) return true;
+    MarkDead(i);
+    return false;
 }
 
 bool Tweens::Evaluate(uint32_t i, double t) {
     if (!hot_[i].started) {
         if (t < hot_[i].delay - kEps) return false;
-        hot_[i].started = true;
-        Capture(i);
-        if (cold_[i].onStart) {
-            cold_[i].onStart();
-            if (!hot_[i].alive) return false;
-        }
+        if (!Begin(i)) return false;
     }
     const Hot& h = hot_[i];
     const double tt = std::max(0.0, t - h.delay);
     const double cycle = CycleLength(i);
     int64_t loop = 0;
-    double within = cycle;
+    double progress = 1;  // through the cycle it is in
     bool finished = false;
     if (cycle <= 0) {
         finished = true;
         loop = h.loops > 0 ? h.loops - 1 : 0;
     } else {
-        const double n = std::floor((tt + kEps) / cycle);
+        // One division for both uses: it is much of what a frame costs per tween.
+        const double perSecond = 1 / cycle;
+        const double n = std::floor((tt + kEps) * perSecond);
         if (h.loops >= 0 && n >= std::max(1, h.loops)) {
             loop = std::max(1, h.loops) - 1;
             finished = true;
         } else {
             loop = static_cast<int64_t>(n);
-            within = std::max(0.0, tt - n * cycle);
+            progress = std::clamp((tt - n * cycle) * perSecond, 0.0, 1.0);
         }
     }
     const bool backward = h.loopType == LoopType::Yoyo && loop % 2 == 1;
-    float raw = cycle > 0 ? static_cast<float>(std::min(1.0, within / cycle)) : 1.0f;
+    float raw = static_cast<float>(progress);
     if (backward) raw = 1 - raw;
     const float eased =
         h.hasCurve ? cold_[i].curve->Evaluate(raw) : engine::Evaluate(h.ease, raw, h.overshoot);
@@ -441,20 +461,27 @@ void Tweens::Rewind(uint32_t i) {
 }
 
 void Tweens::CompleteNow(uint32_t i) {
-    if (!hot_[i].alive || hot_[i].inSequence) return;
+    if (!hot_[i].alive || hot_[i].inSequence || hot_[i].completing) return;
     ++busy_;
-    const double cycle = CycleLength(i);
-    if (hot_[i].loops < 0) {
-        // A loop without end completes at the end of the cycle it is in.
-        const double tt = std::max(0.0, hot_[i].elapsed - hot_[i].delay);
-        const double n = cycle > 0 ? std::floor((tt + kEps) / cycle) : 0;
-        hot_[i].loops = static_cast<int>(std::min(n + 1, 1e9));
-    }
-    const double end = hot_[i].delay + cycle * std::max(1, hot_[i].loops);
-    hot_[i].elapsed = end;
-    if (Evaluate(i, end) && hot_[i].alive) {
-        MarkDead(i);
-        if (cold_[i].onComplete) cold_[i].onComplete();
+    if (!TargetAlive(i)) {
+        MarkDead(i);  // its object went since the last frame: nothing left to finish
+    } else {
+        const double cycle = CycleLength(i);
+        if (hot_[i].loops < 0) {
+            // A loop without end completes at the end of the cycle it is in.
+            const double tt = std::max(0.0, hot_[i].elapsed - hot_[i].delay);
+            const double n = cycle > 0 ? std::floor((tt + kEps) / cycle) : 0;
+            hot_[i].loops = static_cast<int>(std::min(n + 1, 1e9));
+        }
+        const double end = hot_[i].delay + cycle * std::max(1, hot_[i].loops);
+        hot_[i].elapsed = end;
+        hot_[i].completing = true;
+        const bool finished = Evaluate(i, end);
+        hot_[i].completing = false;
+        if (finished && hot_[i].alive) {
+            MarkDead(i);
+            if (cold_[i].onComplete) cold_[i].onComplete();
+        }
     }
     --busy_;
     Sweep();
@@ -486,21 +513,30 @@ void Tweens::Sweep() {
 int Tweens::KillTarget(const Object* target, bool complete) {
     if (!target) return 0;
     const int id = target->InstanceId();
-    int killed = 0;
-    ++busy_;
+    // Taken first: what the completions start, even on the same target, is not this kill's.
+    std::vector<TweenHandle> matches;
     for (uint32_t i = 0; i < hot_.size(); ++i) {
         const Hot& h = hot_[i];
-        if (!h.alive || (h.targetId != id && h.nodeId != id)) continue;
-        ++killed;
-        if (complete && !h.inSequence) {
-            CompleteNow(i);
+        if (h.alive && (h.targetId == id || h.nodeId == id))
+            matches.push_back(TweenHandle(this, i, h.generation));
+    }
+    ++busy_;
+    // Whole tweens and sequences before the steps, so a sequence that completes still finds its
+    // own steps there to finish; steps of other sequences only stop.
+    for (const TweenHandle& m : matches) {
+        const Hot* h = Live(m);
+        if (!h || h->inSequence) continue;
+        if (complete) {
+            CompleteNow(m.index_);
         } else {
-            MarkDead(i);
+            MarkDead(m.index_);
         }
     }
+    for (const TweenHandle& m : matches)
+        if (Live(m)) MarkDead(m.index_);
     --busy_;
     Sweep();
-    return killed;
+    return static_cast<int>(matches.size());
 }
 
 void Tweens::BuildPath(uint32_t i, Vec3 start) {
@@ -545,7 +581,14 @@ void Tweens::BuildShake(uint32_t i) {
     const int vibrato = std::max(1, h.count);
     const float randomness = std::clamp(h.to[0], 0.0f, 180.0f);
     const bool fadeOut = h.to[1] != 0;
-    const int shakes = std::max(1, static_cast<int>(std::lround(vibrato * h.duration)));
+    // Shakes per second times seconds; capped so that a mistyped duration or vibrato cannot
+    // ask for millions of points (nobody sees more than a few hundred shakes).
+    constexpr double kMostShakes = 1000;
+    const double wanted = static_cast<double>(vibrato) * static_cast<double>(h.duration);
+    const int shakes =
+        std::isfinite(wanted)
+            ? std::max(1, static_cast<int>(std::lround(std::clamp(wanted, 1.0, kMostShakes))))
+            : 1;
     Random& random = world_.GetRandom();
     c.points.assign(1, Vec3{});
     float angle = random.Range(0.0f, 360.0f);
@@ -573,7 +616,7 @@ bool TweenHandle::Valid() const {
 }
 
 bool TweenHandle::IsActive() const {
-    return Valid();
+    return Valid() && owner_->TargetAlive(index_);
 }
 
 TweenHandle TweenHandle::SetEase(Ease ease, float overshoot) const {
@@ -620,6 +663,9 @@ TweenHandle TweenHandle::SetTarget(const Object* target) const {
     }
     h->targetId = target->InstanceId();
     owner_->cold_[index_].target = target;
+    // Bound to a component, it is one of its node's tweens for a kill by node.
+    if (auto* component = dynamic_cast<const Component*>(target))
+        h->nodeId = component->GetNode().InstanceId();
     return *this;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The world service that owns and advances every tween once per frame. Tweens sit in a flat
-// table of slots reused after they end, so a running tween costs no allocation per frame.
+// table of slots reused after they end, so a running tween costs no allocation per frame and a
+// chain of tweens started one from the other's end keeps the table small.
 // Game code starts tweens through engine::Tween (Tween.h); this is the table behind it.
 
 #include <cstdint>
@@ -25,6 +26,8 @@ class Tweens : public FrameSystem {
     void Tick(World& world) override;
     // Tweens running or waiting, sequences and their steps counted one each.
     size_t ActiveCount() const { return active_; }
+    // Slots in the table, in use or free for reuse: what the table holds on to.
+    size_t SlotCount() const { return hot_.size(); }
     int KillTarget(const Object* target, bool complete);
 
   private:
@@ -66,10 +69,11 @@ class Tweens : public FrameSystem {
         bool hasFrom = false;
         bool hasCurve = false;
         bool hasUpdate = false;
-        int targetId = 0;  // 0: no target
-        int nodeId = 0;    // the node the target sits on
-        int loops = 1;     // -1: forever
-        int count = -1;    // text: code points shown; shake: shakes a second
+        bool completing = false;  // jumping to its end: its callbacks may ask for that again
+        int targetId = 0;         // 0: no target
+        int nodeId = 0;           // the node the target sits on
+        int loops = 1;            // -1: forever
+        int count = -1;           // text: code points shown; shake: shakes a second
         int64_t createdFrame = 0;
         float duration = 0;
         float delay = 0;
@@ -124,6 +128,9 @@ class Tweens : public FrameSystem {
     double FullLength(uint32_t i) const;
     // Moves tween `i` to `t` seconds after its creation (delay included); true at its end.
     bool Evaluate(uint32_t i, double t);
+    // Reads the start values and calls OnStart; false when that ended the tween. Kept out of
+    // line: it runs once a tween, and inlined it slows the every-frame path.
+    [[gnu::noinline]] bool Begin(uint32_t i);
     void Capture(uint32_t i);
     void Apply(uint32_t i, float eased, float raw);
     void RunSequence(uint32_t i, int64_t loop, double t, bool forward);
@@ -137,6 +144,7 @@ class Tweens : public FrameSystem {
     Vec3 PathPoint(uint32_t i, float progress) const;
     Vec3 ShakeOffset(uint32_t i, float progress) const;
     Node* TargetNode(uint32_t i) const;
+    void Advance(uint32_t i, int64_t frame, double dt, double udt);
 
     World& world_;
     std::vector<Hot> hot_;
@@ -144,7 +152,11 @@ class Tweens : public FrameSystem {
     std::vector<uint32_t> free_;
     std::vector<uint32_t> dead_;
     size_t active_ = 0;
-    int busy_ = 0;  // depth of running updates: slots are only reused when nothing runs
+    int busy_ = 0;  // depth of running updates: dead slots are only swept when nothing runs
+    // While the frame's pass runs: the tweens started during it, some in slots it has already
+    // passed.
+    bool ticking_ = false;
+    std::vector<uint32_t> late_;
 };
 
 }  // namespace engine
