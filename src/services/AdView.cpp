@@ -64,7 +64,7 @@ void AdView::Refresh() {
             break;
         case HouseAdKind::Interstitial:
         case HouseAdKind::AppOpen:
-            text = ended_ ? "You can close the ad" : "Close in " + std::to_string(seconds);
+            text = ended_ ? "Tap ✕ to close" : "Close in " + std::to_string(seconds);
             break;
     }
     countdownText->SetText(std::move(text));
