@@ -22,6 +22,21 @@ int TouchFinger(SDL_FingerID id) {
     return 1 + static_cast<int>(id & 0x3fffffff);
 }
 
+// Window managers differ in which of these they send on the way back from a minimise; any
+// means the player can see the window again.
+bool SeenAgain(Uint8 windowEvent) {
+    switch (windowEvent) {
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 Key KeyOf(SDL_Keycode code) {
     if (code >= SDLK_a && code <= SDLK_z)
         return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
@@ -133,6 +148,13 @@ bool SdlWindowBackend::Handle(World& world, const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                 minimised_ = true;
+                world.Service<AppLifecycle>().SetPaused(true);
+            } else if (minimised_ && SeenAgain(event.window.event)) {
+                // Handled here too, not only while waiting: the restore may come in the same
+                // batch of events as the minimise.
+                minimised_ = false;
+                lastCounter_ = SDL_GetPerformanceCounter();  // the time away is not game time
+                world.Service<AppLifecycle>().SetPaused(false);
             } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
                        event.window.data2 > 0) {
                 Device::SetScreenAspect(static_cast<float>(event.window.data1) /
@@ -195,28 +217,11 @@ bool SdlWindowBackend::Handle(World& world, const SDL_Event& event) {
 }
 
 bool SdlWindowBackend::WaitWhileMinimised(World& world) {
-    world.Service<AppLifecycle>().SetPaused(true);
+    // No frames while nobody can see the window; the next event that shows it ends the wait.
     SDL_Event event;
     while (minimised_ && SDL_WaitEvent(&event)) {
-        if (event.type == SDL_QUIT) return false;
-        if (event.type != SDL_WINDOWEVENT) continue;
-        // Window managers differ in which of these they send on the way back; any means the
-        // player can see the window again.
-        switch (event.window.event) {
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_MAXIMIZED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                minimised_ = false;
-                break;
-            default:
-                break;
-        }
+        if (!Handle(world, event)) return false;
     }
-    // The time spent minimised is not game time.
-    lastCounter_ = SDL_GetPerformanceCounter();
-    world.Service<AppLifecycle>().SetPaused(false);
     return true;
 }
 
