@@ -16,9 +16,13 @@ float Cross(Vec2 a, Vec2 b) {
 
 // Segments for a curve of radius r (in units) so each step is a few pixels long.
 int Segments(float radius, float sweepDegrees, float unitsPerPixel) {
-    const float pixels = std::abs(radius) / std::max(unitsPerPixel, 1e-3f);
-    const int full = std::clamp(static_cast<int>(pixels * 0.75f), 24, 160);
-    return std::max(2, static_cast<int>(std::ceil(full * std::abs(sweepDegrees) / 360.0f)));
+    // Compared before converting: a NaN or endless size from a template must not reach an int.
+    const float steps = std::abs(radius) / std::max(unitsPerPixel, 1e-3f) * 0.75f;
+    const int full = steps >= 24 ? (steps < 160 ? static_cast<int>(steps) : 160) : 24;
+    const float share = std::abs(sweepDegrees) / 360.0f;
+    if (!(share > 0)) return 2;
+    return std::max(2,
+                    static_cast<int>(std::ceil(static_cast<float>(full) * std::min(share, 1.0f))));
 }
 
 void Fan(Triangles& out, Vec2 center, const std::vector<Vec2>& rim, bool closed) {
@@ -152,7 +156,7 @@ Triangles TriangulatePolygon(const std::vector<Vec2>& input) {
     // Ear clipping; a self-crossing outline has no ear at some point, then the rest is fanned.
     std::vector<size_t> idx(poly.size());
     for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
-    size_t guard = idx.size() * idx.size();
+    size_t guard = idx.size() <= kMaxEarClippedCorners ? idx.size() * idx.size() : 0;
     while (idx.size() > 3 && guard-- > 0) {
         bool clipped = false;
         for (size_t i = 0; i < idx.size(); ++i) {

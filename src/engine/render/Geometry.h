@@ -28,6 +28,10 @@ ShapeKind ShapeFromSprite(std::string_view sprite);
 // number of units per pixel-ish step along curves: smaller means rounder.
 Triangles ShapeTriangles(ShapeKind kind, const LocalRect& rect, const Image& params,
                          float unitsPerPixel = 1);
+// Ear clipping costs the cube of the corners at worst; polygons with more corners than this are
+// fanned from their first corner instead (right for convex ones), so a runaway template costs
+// a frame no more than its size.
+inline constexpr size_t kMaxEarClippedCorners = 256;
 // Any simple polygon (convex or not, either winding) cut into triangles.
 Triangles TriangulatePolygon(const std::vector<Vec2>& points);
 // The part of `triangles` that a filled image of `amount` shows.

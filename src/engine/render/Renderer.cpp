@@ -63,6 +63,8 @@ constexpr float kEmojiHeightPerPixelSize = 1.15f;
 constexpr size_t kMaxMissingGlyphTexts = 256;
 // Larger text pictures are refused rather than allocated.
 constexpr int kMaxTextSurfaceSide = 16384;
+// Longer texts are cut here: laying out a runaway string would stall the frame for seconds.
+constexpr size_t kMaxTextBytes = 4096;
 // Cached text and fonts unused for this many frames are freed (sizes change in tweens).
 constexpr uint64_t kEvictAfterFrames = 120;
 
@@ -70,7 +72,8 @@ const SDL_Color kInk{0x2D, 0x2A, 0x4A, 0xFF};
 const SDL_Color kCream{0xFF, 0xF4, 0xE0, 0xFF};
 
 uint8_t Channel(float v) {
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    if (!(v > 0)) return 0;  // NaN from a template too: converting it would be undefined
+    return static_cast<uint8_t>(std::min(v, 1.0f) * 255.0f + 0.5f);
 }
 SDL_Color ToSdl(const Color& c) {
     return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
@@ -221,9 +224,11 @@ struct Renderer::Impl {
     TTF_Font* emojiFont = nullptr;
     bool emojiTried = false;
     bool fontErrorLogged = false;
+    bool giantPolygonLogged = false;
     struct TextEntry {
         Texture tex;
         uint64_t lastUsed = 0;
+        bool tried = false;  // a text that cannot be drawn is not tried again every frame
     };
     std::unordered_map<std::string, TextEntry> texts;
     std::unordered_set<std::string> missingGlyphTexts;
@@ -231,6 +236,7 @@ struct Renderer::Impl {
         Texture tex;
         uint64_t serial = 0;
         uint64_t version = 0;
+        uint64_t lastUsed = 0;
     };
     std::map<std::string, TargetEntry, std::less<>> targets;
     std::vector<std::string> missingTargetsLogged;
@@ -341,6 +347,7 @@ struct Renderer::Impl {
             return nullptr;
         }
         auto& entry = targets[name];
+        entry.lastUsed = frame;
         if (entry.serial != target->Serial() || !entry.tex.texture) {
             Destroy(entry.tex);
             entry.tex.texture =
@@ -434,12 +441,22 @@ struct Renderer::Impl {
         const float y0 = toPixel.ty + toPixel.d * rect.Max().y;
         const float y1 = y0 - toPixel.d * rect.size.y;
         const float halfW = (x1 - x0) / 2, halfH = (y1 - y0) / 2;
+        // A NaN or endless size from a template draws nothing rather than loop or overflow.
+        if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+            return true;
         const float r = shape == ShapeKind::RoundRect
                             ? std::clamp(cornerRadius * toPixel.a, 0.0f, std::min(halfW, halfH))
                             : 0;
+        // Only the rows and columns the clip lets through: a huge shape costs no more than the
+        // screen, and every value stays in the range of an int.
+        const auto clipX0 = static_cast<float>(currentClip.x);
+        const auto clipX1 = static_cast<float>(currentClip.x + currentClip.w);
+        const int rowFrom =
+            static_cast<int>(std::max(std::floor(y0), static_cast<float>(currentClip.y)));
+        const int rowTo = static_cast<int>(
+            std::min(std::ceil(y1), static_cast<float>(currentClip.y + currentClip.h)));
         spans.clear();
-        for (int row = static_cast<int>(std::floor(y0)); row < static_cast<int>(std::ceil(y1));
-             ++row) {
+        for (int row = rowFrom; row < rowTo; ++row) {
             const float yc = static_cast<float>(row) + 0.5f;
             if (yc < y0 || yc >= y1) continue;
             float inset = 0;
@@ -450,7 +467,8 @@ struct Renderer::Impl {
                 const float dy = std::max({0.0f, y0 + r - yc, yc - (y1 - r)});
                 if (dy > 0) inset = r - std::sqrt(std::max(0.0f, r * r - dy * dy));
             }
-            const float left = std::round(x0 + inset), right = std::round(x1 - inset);
+            const float left = std::max(std::round(x0 + inset), clipX0);
+            const float right = std::min(std::round(x1 - inset), clipX1);
             if (right <= left) continue;
             const auto y = static_cast<float>(row);
             if (!spans.empty() && spans.back().x == left && spans.back().w == right - left &&
@@ -486,6 +504,14 @@ struct Renderer::Impl {
                 if (piece.empty()) return;
                 const LocalRect part{piece[0][0], piece[0][2] - piece[0][0]};
                 if (FillUpright(ShapeKind::Rect, part, 0, toPixel, color)) return;
+            }
+            if (shape == ShapeKind::Polygon && params.points.size() > kMaxEarClippedCorners &&
+                !giantPolygonLogged) {
+                giantPolygonLogged = true;
+                Log::Warning("Polygon of " + std::to_string(params.points.size()) +
+                             " corners is drawn as a fan from its first corner (ear clipping "
+                             "stops at " +
+                             std::to_string(kMaxEarClippedCorners) + ")");
             }
             Triangles tris = ShapeTriangles(shape, rect, params, 1 / PixelsPerUnit(toPixel));
             if (filled)
@@ -661,13 +687,23 @@ struct Renderer::Impl {
         return out;
     }
 
+    // At most kMaxTextBytes, cut between characters.
+    static std::string Shortened(const std::string& utf8) {
+        if (utf8.size() <= kMaxTextBytes) return utf8;
+        size_t end = kMaxTextBytes;
+        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+        return utf8.substr(0, end);
+    }
+
     void DrawText(const Text& text, const LocalRect& rect, const Affine2& toPixel, float alpha) {
         if (text.text.empty() || text.fontSize <= 0) return;
         const float ppu = PixelsPerUnit(toPixel);
         const int px = std::clamp(static_cast<int>(std::lround(text.fontSize * ppu)), 1, 600);
+        // No thicker than the letters are tall: more means nothing and overflows the sizes.
         const int outline =
             text.outlineWidth > 0
-                ? std::max(1, static_cast<int>(std::lround(text.outlineWidth * ppu)))
+                ? std::max(1, static_cast<int>(std::lround(
+                                  std::min(text.outlineWidth * ppu, static_cast<float>(px)))))
                 : 0;
         const int wrapPx = text.wrap ? std::max(1, static_cast<int>(rect.size.x * ppu)) : 0;
         const int column = static_cast<int>(text.alignment) % 3;  // left, centre, right
@@ -683,13 +719,21 @@ struct Renderer::Impl {
                std::to_string(edge.g) + '.' + std::to_string(edge.b);
         auto& entry = texts[key];
         entry.lastUsed = frame;
-        if (!entry.tex.texture) {
+        if (!entry.tried) {
+            entry.tried = true;
+            if (text.text.size() > kMaxTextBytes)
+                Log::Warning("Text of " + std::to_string(text.text.size()) +
+                             " bytes is cut to its first " + std::to_string(kMaxTextBytes) +
+                             ": \"" + text.text.substr(0, 60) + "\"");
             TTF_Font* font = TextFont(text.bold, px, 0);
             if (!font) return;
             entry.tex = FromSurface(RenderTextSurface(
-                text.text, font, {text.bold, px, outline, wrapPx, column, fill, edge}));
-            if (!entry.tex.texture) return;
+                Shortened(text.text), font, {text.bold, px, outline, wrapPx, column, fill, edge}));
+            if (!entry.tex.texture)
+                Log::Warning("Text cannot be drawn (" + std::string(TTF_GetError()) + "): \"" +
+                             Shortened(text.text).substr(0, 60) + "\"");
         }
+        if (!entry.tex.texture) return;
         const Vec2 size =
             Vec2{static_cast<float>(entry.tex.w), static_cast<float>(entry.tex.h)} / ppu;
         const int row = static_cast<int>(text.alignment) / 3;  // upper, middle, lower
@@ -820,6 +864,15 @@ struct Renderer::Impl {
             }
             if (it->second.font) TTF_CloseFont(it->second.font);
             it = fonts.erase(it);
+        }
+        // A removed or no longer shown target would otherwise keep its copy for the whole run.
+        for (auto it = targets.begin(); it != targets.end();) {
+            if (frame - it->second.lastUsed <= kEvictAfterFrames) {
+                ++it;
+                continue;
+            }
+            Destroy(it->second.tex);
+            it = targets.erase(it);
         }
     }
 };

@@ -1,0 +1,232 @@
+// Values no sane template holds (NaN and endless sizes, radii below zero, runaway polygons and
+// texts) reach the renderer: each frame still draws what can be drawn, says so once, and costs
+// no more than the screen.
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/render/Graphic.h"
+#include "engine/render/Offscreen.h"
+#include "engine/render/Renderer.h"
+#include "support/TestWorld.h"
+
+using engine::Color;
+using engine::Image;
+using engine::Node;
+using engine::PixelImage;
+using engine::Vec2;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+const Color kRedTint{1, 0, 0, 1};
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+constexpr Rgb kCream{0xFF, 0xF4, 0xE0};
+constexpr Rgb kRed{255, 0, 0};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+class RenderBadValuesTest : public ::testing::Test {
+  public:  // the case tables build through these
+    void SetUp() override {
+        canvas = tw->CreateNode("Canvas");
+        canvas->Layout().sizeDelta = {1080, 1920};
+        canvas->SetLocalScale({1 / 192.0f, 1 / 192.0f, 1});
+    }
+    Node* Box(Vec2 size) {
+        Node* n = tw->CreateNode("Box", canvas);
+        n->Layout().sizeDelta = size;
+        return n;
+    }
+    Image* Picture(Vec2 size, std::string sprite) {
+        auto* image = Box(size)->AddComponent<Image>();
+        image->color = kRedTint;
+        image->sprite = std::move(sprite);
+        return image;
+    }
+    engine::Text* Label(Vec2 size, std::string text) {
+        auto* label = Box(size)->AddComponent<engine::Text>();
+        label->text = std::move(text);
+        label->color = {0, 0, 0, 1};
+        return label;
+    }
+    PixelImage Frame() {
+        tw.Step();
+        out.Render(*tw);
+        return out.Capture();
+    }
+    static Rgb At(const PixelImage& image, Vec2 canvasPoint) {
+        const Vec2 p = engine::Letterbox(image.width, image.height).ToPixel(canvasPoint);
+        const uint8_t* px = image.At(static_cast<int>(p.x), static_cast<int>(p.y));
+        return {px[0], px[1], px[2]};
+    }
+    static double InkShare(const PixelImage& image) {
+        int ink = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) ink += image.At(x, y)[0] < 0x80 ? 1 : 0;
+        return static_cast<double>(ink) / (image.width * image.height);
+    }
+    static bool HasInk(const PixelImage& image) { return InkShare(image) > 0; }
+
+    testing_support::TestWorld tw;
+    Node* canvas = nullptr;
+    engine::OffscreenRenderer out{270, 480};
+};
+
+TEST_F(RenderBadValuesTest, ShapesOfOutlandishSizeDrawOnlyWhatTheScreenShows) {
+    struct Case {
+        const char* name;
+        std::function<void(RenderBadValuesTest&)> build;
+        Vec2 probe;
+        Rgb expected;
+    };
+    const Case cases[] = {
+        {"rectangle far larger than the screen covers it",
+         [](RenderBadValuesTest& t) {
+             t.Picture({1e9f, 1e9f}, "");
+         },
+         {500, 900},
+         kRed},
+        {"rectangle beyond the range of an int covers the screen",
+         [](RenderBadValuesTest& t) {
+             t.Picture({1e30f, 1e30f}, "shape:rect");
+         },
+         {-500, -900},
+         kRed},
+        {"endless circle covers the screen",
+         [](RenderBadValuesTest& t) {
+             t.Picture({1e9f, 1e9f}, "shape:circle");
+         },
+         {0, 0},
+         kRed},
+        {"rectangle of NaN size draws nothing",
+         [](RenderBadValuesTest& t) {
+             t.Picture({kNaN, kNaN}, "");
+         },
+         {0, 0},
+         kCream},
+        {"rectangle of endless size draws nothing",
+         [](RenderBadValuesTest& t) {
+             t.Picture({std::numeric_limits<float>::infinity(), 100}, "");
+         },
+         {0, 0},
+         kCream},
+        {"ring of NaN width draws nothing",
+         [](RenderBadValuesTest& t) {
+             t.Picture({kNaN, 400}, "shape:ring");
+         },
+         {0, 0},
+         kCream},
+        {"sector of NaN sweep draws nothing",
+         [](RenderBadValuesTest& t) {
+             t.Picture({400, 400}, "shape:sector")->sectorSweep = kNaN;
+         },
+         {0, 0},
+         kCream},
+        {"NaN colour draws nothing",
+         [](RenderBadValuesTest& t) {
+             t.Picture({400, 400}, "")->color = {kNaN, 0, 0, kNaN};
+         },
+         {0, 0},
+         kCream},
+        {"corner radius below zero is a plain rectangle",
+         [](RenderBadValuesTest& t) {
+             t.Picture({400, 400}, "shape:roundrect")->cornerRadius = -50;
+         },
+         {190, 190},
+         kRed},
+        {"fill amount below zero shows nothing",
+         [](RenderBadValuesTest& t) {
+             auto* image = t.Picture({400, 400}, "shape:circle");
+             image->type = engine::ImageType::Filled;
+             image->fillAmount = -1;
+         },
+         {0, 0},
+         kCream},
+        {"fill amount above one shows everything",
+         [](RenderBadValuesTest& t) {
+             auto* image = t.Picture({400, 400}, "shape:rect");
+             image->type = engine::ImageType::Filled;
+             image->fillAmount = 7;
+         },
+         {190, 0},
+         kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = canvas->ChildCount(); i-- > 0;) canvas->Child(i)->Destroy();
+        tw.Step();
+        c.build(*this);
+        EXPECT_EQ(At(Frame(), c.probe), c.expected);
+    }
+}
+
+TEST_F(RenderBadValuesTest, PolygonWithThousandsOfCornersIsFannedAndSaysSoOnce) {
+    engine::LogCapture log;
+    auto* image = Picture({100, 100}, "shape:polygon");
+    constexpr int kCorners = 20000;
+    for (int k = 0; k < kCorners; ++k) {
+        const float a = static_cast<float>(k) * 6.2831853f / kCorners;
+        image->points.push_back({300 * std::cos(a), 300 * std::sin(a)});
+    }
+    Frame();
+    const PixelImage second = Frame();
+    EXPECT_EQ(At(second, {0, 0}), kRed);
+    EXPECT_EQ(At(second, {0, 400}), kCream);
+    EXPECT_EQ(log.CountContaining("Polygon of 20000 corners"), 1) << log.Text();
+}
+
+TEST_F(RenderBadValuesTest, RunawayTextsAreCutOrRefusedOnceNotEveryFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(RenderBadValuesTest&)> build;
+        const char* says;
+        bool inkShows;
+    };
+    const Case cases[] = {
+        {"a line no picture can hold",
+         [](RenderBadValuesTest& t) {
+             t.Label({1000, 100}, std::string(300000, 'W'))->wrap = false;
+         },
+         "Text of 300000 bytes is cut", true},
+        {"a book in a label shows its start",
+         [](RenderBadValuesTest& t) {
+             std::string book;
+             while (book.size() < 300000) book += "lamp ";
+             t.Label({1000, 1800}, book);
+         },
+         "Text of 300000 bytes is cut", true},
+        {"a text outline thicker than the screen",
+         [](RenderBadValuesTest& t) {
+             t.Label({1000, 200}, "Lamp ⭐")->outlineWidth = 1e12f;
+         },
+         nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = canvas->ChildCount(); i-- > 0;) canvas->Child(i)->Destroy();
+        tw.Step();
+        c.build(*this);
+        engine::LogCapture log;
+        PixelImage last;
+        for (int frame = 0; frame < 3; ++frame) last = Frame();
+        EXPECT_EQ(HasInk(last), c.inkShows);
+        if (c.says) {
+            EXPECT_EQ(log.CountContaining(c.says), 1) << log.Text();
+        }
+        EXPECT_LT(InkShare(last), 0.5) << "the text fills the screen";
+    }
+}
+
+}  // namespace
