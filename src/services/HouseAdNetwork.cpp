@@ -180,9 +180,14 @@ void HouseAdNetwork::LoadSlot(std::map<std::string, Slot>& slots, const std::str
     });
 }
 
+bool HouseAdNetwork::SlotReady(const std::map<std::string, Slot>& slots,
+                               const std::string& adUnitId) {
+    auto it = slots.find(adUnitId);
+    return it != slots.end() && it->second.state == SlotState::Ready;
+}
+
 bool HouseAdNetwork::IsInterstitialReady(const std::string& adUnitId) {
-    auto it = interstitials_.find(adUnitId);
-    return it != interstitials_.end() && it->second.state == SlotState::Ready;
+    return SlotReady(interstitials_, adUnitId);
 }
 
 void HouseAdNetwork::LoadInterstitial(const std::string& adUnitId) {
@@ -207,8 +212,7 @@ void HouseAdNetwork::ShowInterstitial(const std::string& adUnitId) {
 }
 
 bool HouseAdNetwork::IsRewardedAdReady(const std::string& adUnitId) {
-    auto it = rewarded_.find(adUnitId);
-    return it != rewarded_.end() && it->second.state == SlotState::Ready;
+    return SlotReady(rewarded_, adUnitId);
 }
 
 void HouseAdNetwork::LoadRewardedAd(const std::string& adUnitId) {

@@ -113,6 +113,7 @@ class HouseAdNetwork : public AdMediationSdk, public AppOpenAdSdk {
     void Post(std::function<void()> call);
     // Draws the outcome of a load after the unit's delay; `answer(true)` on a fill.
     void Answer(const std::string& adUnitId, std::function<void(bool filled)> answer);
+    static bool SlotReady(const std::map<std::string, Slot>& slots, const std::string& adUnitId);
     void LoadSlot(std::map<std::string, Slot>& slots, const std::string& adUnitId,
                   engine::Notice& loaded, engine::Event<int>& failed);
     // Builds the banner's view if it has none (it may have gone with its canvas) and brings it

@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Canvas.h"
 #include "engine/render/Graphic.h"
+#include "support/RenderRig.h"
 #include "support/TestWorld.h"
 
 using engine::Input;
@@ -101,9 +102,7 @@ TEST_F(InputTest, CanvasAndWorldUnits) {
 class HitTestTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        canvas = tw->CreateNode("Canvas");
-        canvas->Layout().sizeDelta = {1080, 1920};
-        canvas->SetLocalScale({1 / 192.0f, 1 / 192.0f, 1});
+        canvas = testing_support::AddTestCanvas(*tw);
         panel = Rect(canvas, "Panel", {100, 0}, {200, 100});
     }
     Node* Rect(Node* parent, const char* name, Vec2 pos, Vec2 size) {

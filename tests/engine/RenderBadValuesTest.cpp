@@ -13,6 +13,7 @@
 #include "engine/render/Graphic.h"
 #include "engine/render/Offscreen.h"
 #include "engine/render/Renderer.h"
+#include "support/RenderRig.h"
 #include "support/TestWorld.h"
 
 using engine::Color;
@@ -26,24 +27,13 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 const Color kRedTint{1, 0, 0, 1};
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-constexpr Rgb kCream{0xFF, 0xF4, 0xE0};
+using testing_support::kCream;
+using testing_support::Rgb;
 constexpr Rgb kRed{255, 0, 0};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
 
 class RenderBadValuesTest : public ::testing::Test {
   public:  // the case tables build through these
-    void SetUp() override {
-        canvas = tw->CreateNode("Canvas");
-        canvas->Layout().sizeDelta = {1080, 1920};
-        canvas->SetLocalScale({1 / 192.0f, 1 / 192.0f, 1});
-    }
+    void SetUp() override { canvas = testing_support::AddTestCanvas(*tw); }
     Node* Box(Vec2 size) {
         Node* n = tw->CreateNode("Box", canvas);
         n->Layout().sizeDelta = size;
@@ -61,15 +51,9 @@ class RenderBadValuesTest : public ::testing::Test {
         label->color = {0, 0, 0, 1};
         return label;
     }
-    PixelImage Frame() {
-        tw.Step();
-        out.Render(*tw);
-        return out.Capture();
-    }
+    PixelImage Frame() { return testing_support::RenderFrame(*tw, out); }
     static Rgb At(const PixelImage& image, Vec2 canvasPoint) {
-        const Vec2 p = engine::Letterbox(image.width, image.height).ToPixel(canvasPoint);
-        const uint8_t* px = image.At(static_cast<int>(p.x), static_cast<int>(p.y));
-        return {px[0], px[1], px[2]};
+        return testing_support::PixelAt(image, canvasPoint);
     }
     static double InkShare(const PixelImage& image) {
         int ink = 0;

@@ -18,6 +18,7 @@
 #include "engine/render/RenderTargets.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/UIParticleEffect.h"
+#include "support/RenderRig.h"
 #include "support/TestWorld.h"
 
 using engine::Color;
@@ -28,10 +29,8 @@ using testing_support::TestWorld;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-constexpr Rgb kCream{0xFF, 0xF4, 0xE0};
+using testing_support::kCream;
+using testing_support::Rgb;
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kGreen{0, 255, 0};
@@ -42,11 +41,7 @@ constexpr int kHeight = 960;
 
 class RenderTest : public ::testing::Test {
   public:  // the case tables build through these
-    void SetUp() override {
-        canvas = tw->CreateNode("Canvas");
-        canvas->Layout().sizeDelta = {1080, 1920};
-        canvas->SetLocalScale({1 / 192.0f, 1 / 192.0f, 1});
-    }
+    void SetUp() override { canvas = testing_support::AddTestCanvas(*tw); }
     Node* Box(const std::string& name, Vec2 at, Vec2 size, Node* parent = nullptr) {
         Node* n = tw->CreateNode(name, parent ? parent : canvas);
         n->Layout().anchoredPosition = at;
@@ -59,15 +54,9 @@ class RenderTest : public ::testing::Test {
         image->sprite = std::move(sprite);
         return image;
     }
-    PixelImage Frame() {
-        tw.Step();
-        out.Render(*tw);
-        return out.Capture();
-    }
+    PixelImage Frame() { return testing_support::RenderFrame(*tw, out); }
     static Rgb At(const PixelImage& image, Vec2 canvasPoint) {
-        const Vec2 p = engine::Letterbox(image.width, image.height).ToPixel(canvasPoint);
-        const uint8_t* px = image.At(static_cast<int>(p.x), static_cast<int>(p.y));
-        return {px[0], px[1], px[2]};
+        return testing_support::PixelAt(image, canvasPoint);
     }
     static ::testing::AssertionResult Near(Rgb got, Rgb want, int tolerance = 6) {
         if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&

@@ -13,6 +13,7 @@
 #include "engine/render/Offscreen.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextLayout.h"
+#include "support/RenderRig.h"
 #include "support/TestWorld.h"
 
 using engine::PixelImage;
@@ -148,10 +149,7 @@ TEST(TextLayoutTest, LinesBreakAtSpacesAndLongWordsBetweenCharacters) {
 
 // --- what the renderer draws ----------------------------------------------------------------
 
-struct Rgb {
-    int r, g, b;
-};
-constexpr Rgb kCream{0xFF, 0xF4, 0xE0};
+using testing_support::kCream;
 
 bool IsYellow(const uint8_t* p) {
     return p[0] > 200 && p[1] > 160 && p[2] < 100;
@@ -199,20 +197,14 @@ Ink Find(const PixelImage& image, const std::function<bool(const uint8_t*)>& kin
 class RenderTextTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Node* canvas = tw->CreateNode("Canvas");
-        canvas->Layout().sizeDelta = {1080, 1920};
-        canvas->SetLocalScale({1 / 192.0f, 1 / 192.0f, 1});
+        engine::Node* canvas = testing_support::AddTestCanvas(*tw);
         engine::Node* node = tw->CreateNode("Label", canvas);
         node->Layout().sizeDelta = {800, 400};
         text = node->AddComponent<engine::Text>();
         text->fontSize = 64;
         text->color = {0.176f, 0.165f, 0.290f, 1};  // ink
     }
-    PixelImage Frame() {
-        tw.Step();
-        out.Render(*tw);
-        return out.Capture();
-    }
+    PixelImage Frame() { return testing_support::RenderFrame(*tw, out); }
 
     testing_support::TestWorld tw;
     engine::Text* text = nullptr;

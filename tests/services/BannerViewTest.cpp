@@ -22,6 +22,7 @@
 #include "services/AdTestRig.h"
 #include "services/HouseAdNetwork.h"
 #include "services/ServiceHub.h"
+#include "support/RenderRig.h"
 #include "support/TestWorld.h"
 #include "ui/CanvasManager.h"
 
@@ -44,9 +45,7 @@ constexpr int kCardX = 760, kCardY = 1900;
 constexpr int kAboveY = 1700;
 
 Node* AddCanvas(engine::World& world) {
-    Node* canvas = world.CreateNode("Canvas");
-    canvas->Layout().sizeDelta = {1080, 1920};
-    canvas->SetLocalScale({1 / 192.0f, 1 / 192.0f, 1});
+    Node* canvas = testing_support::AddTestCanvas(world);
     canvas->AddComponent<CanvasManager>();
     return canvas;
 }

@@ -808,39 +808,35 @@ TweenHandle Tweens::Make(Kind kind, Object* subject, Node* node, float duration,
     return h;
 }
 
+TweenHandle Tweens::OnNode(Kind kind, Node* node, float duration, Vec3 end, const char* what) {
+    if (!node) return Refuse(what);
+    return node->GetWorld().Service<Tweens>().Make(kind, node, node, duration, end);
+}
+
 TweenHandle Tween::Move(Node* node, Vec3 worldEnd, float duration) {
-    if (!node) return Refuse("a position");
-    return node->GetWorld().Service<Tweens>().Make(Tweens::Kind::Position, node, node, duration,
-                                                   worldEnd);
+    return Tweens::OnNode(Tweens::Kind::Position, node, duration, worldEnd, "a position");
 }
 
 TweenHandle Tween::LocalMove(Node* node, Vec3 localEnd, float duration) {
-    if (!node) return Refuse("a local position");
-    return node->GetWorld().Service<Tweens>().Make(Tweens::Kind::LocalPosition, node, node,
-                                                   duration, localEnd);
+    return Tweens::OnNode(Tweens::Kind::LocalPosition, node, duration, localEnd,
+                          "a local position");
 }
 
 TweenHandle Tween::AnchorPos(Node* node, Vec2 end, float duration) {
-    if (!node) return Refuse("an anchored position");
-    return node->GetWorld().Service<Tweens>().Make(Tweens::Kind::AnchoredPosition, node, node,
-                                                   duration, Vec3(end));
+    return Tweens::OnNode(Tweens::Kind::AnchoredPosition, node, duration, Vec3(end),
+                          "an anchored position");
 }
 
 TweenHandle Tween::Rotate(Node* node, Vec3 endEuler, float duration) {
-    if (!node) return Refuse("a rotation");
-    return node->GetWorld().Service<Tweens>().Make(Tweens::Kind::Rotate, node, node, duration,
-                                                   endEuler);
+    return Tweens::OnNode(Tweens::Kind::Rotate, node, duration, endEuler, "a rotation");
 }
 
 TweenHandle Tween::RotateBy(Node* node, Vec3 byEuler, float duration) {
-    if (!node) return Refuse("a rotation");
-    return node->GetWorld().Service<Tweens>().Make(Tweens::Kind::RotateBy, node, node, duration,
-                                                   byEuler);
+    return Tweens::OnNode(Tweens::Kind::RotateBy, node, duration, byEuler, "a rotation");
 }
 
 TweenHandle Tween::Scale(Node* node, Vec3 end, float duration) {
-    if (!node) return Refuse("a scale");
-    return node->GetWorld().Service<Tweens>().Make(Tweens::Kind::Scale, node, node, duration, end);
+    return Tweens::OnNode(Tweens::Kind::Scale, node, duration, end, "a scale");
 }
 
 TweenHandle Tween::Scale(Node* node, float uniformEnd, float duration) {

@@ -121,6 +121,9 @@ class Tweens : public FrameSystem {
 
     TweenHandle Create(Kind kind, const Object* target, Node* node, float duration);
     TweenHandle Make(Kind kind, Object* subject, Node* node, float duration, Vec3 end);
+    // A tween of the node's own transform, in the node's world; `what` names it in the warning
+    // when there is no node.
+    static TweenHandle OnNode(Kind kind, Node* node, float duration, Vec3 end, const char* what);
     Hot* Live(const TweenHandle& h);
     bool TargetAlive(uint32_t i) const;
     bool ChildAlive(const SeqChild& c) const;
