@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -17,6 +18,16 @@ namespace {
 constexpr double kMaxFrameSeconds = 0.1;
 // Mouse presses act as this finger; SDL's touch fingers keep their own ids above it.
 constexpr int kMouseFinger = 0;
+
+// Screen-sized render targets match the pixels that show the canvas (high-DPI output pixels,
+// letterbox bars left out).
+void ReportScreenPixels(SDL_Renderer* sdl) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(sdl, &w, &h) != 0) return;
+    const CanvasViewport v = Letterbox(w, h);
+    Device::SetScreenPixels(static_cast<int>(std::lround(kCanvasWidth * v.scale)),
+                            static_cast<int>(std::lround(kCanvasHeight * v.scale)));
+}
 
 int TouchFinger(SDL_FingerID id) {
     return 1 + static_cast<int>(id & 0x3fffffff);
@@ -105,8 +116,9 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Create(const WindowOptions& 
         if (error) *error = SDL_GetError();
         return nullptr;
     }
-    backend->sdl_ = SDL_CreateRenderer(backend->window_, -1,
-                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    backend->sdl_ = SDL_CreateRenderer(
+        backend->window_, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!backend->sdl_)
         backend->sdl_ = SDL_CreateRenderer(backend->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!backend->sdl_) {
@@ -120,6 +132,7 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Create(const WindowOptions& 
     SDL_GetRendererInfo(backend->sdl_, &info);
     // Platform questions about the screen's shape (is this a tablet?) read the window's.
     Device::SetScreenAspect(static_cast<float>(width) / static_cast<float>(height));
+    ReportScreenPixels(backend->sdl_);
     Log::Info("Window opened: " + std::to_string(width) + "x" + std::to_string(height) + " (" +
               (info.name ? info.name : "?") + ")");
     return backend;
@@ -159,6 +172,7 @@ bool SdlWindowBackend::Handle(World& world, const SDL_Event& event) {
                        event.window.data2 > 0) {
                 Device::SetScreenAspect(static_cast<float>(event.window.data1) /
                                         static_cast<float>(event.window.data2));
+                ReportScreenPixels(sdl_);
             } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
                 // The release may never come to us; end the press rather than leave it held.
                 world.Service<Input>().PointerCancel(kMouseFinger);

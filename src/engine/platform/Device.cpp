@@ -68,6 +68,15 @@ float& Aspect() {
     return aspect;
 }
 
+struct ScreenPixels {
+    int width = 1080;
+    int height = 1920;
+};
+ScreenPixels& Pixels() {
+    static ScreenPixels pixels;
+    return pixels;
+}
+
 }  // namespace
 
 float Device::ScreenAspect() {
@@ -76,6 +85,18 @@ float Device::ScreenAspect() {
 
 void Device::SetScreenAspect(float aspect) {
     if (std::isfinite(aspect) && aspect > 0) Aspect() = aspect;
+}
+
+int Device::ScreenWidth() {
+    return Pixels().width;
+}
+
+int Device::ScreenHeight() {
+    return Pixels().height;
+}
+
+void Device::SetScreenPixels(int width, int height) {
+    if (width >= 1 && height >= 1) Pixels() = {width, height};
 }
 
 bool Device::IsOpenableUrl(std::string_view url) {

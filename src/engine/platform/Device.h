@@ -33,6 +33,12 @@ class Device {
     // Values that are not a positive finite number are ignored.
     static void SetScreenAspect(float aspect);
     static constexpr float kCanvasAspect = 1080.0f / 1920.0f;
+    // Pixels of the part of the screen that shows the canvas (letterbox bars left out): the size
+    // of screen-sized render targets. The window backend reports it when the window opens and
+    // on every resize; headless it is the canvas's 1080 x 1920. Values below 1 are ignored.
+    static int ScreenWidth();
+    static int ScreenHeight();
+    static void SetScreenPixels(int width, int height);
 };
 
 }  // namespace engine

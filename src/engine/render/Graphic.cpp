@@ -40,6 +40,7 @@ void Text::Describe(FieldList<Text>& f) {
 void RawImage::Describe(FieldList<RawImage>& f) {
     Graphic::Describe(f);
     f.Field("texture", &RawImage::texture);
+    f.Field("mode", &RawImage::mode);
 }
 
 }  // namespace engine

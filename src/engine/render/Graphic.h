@@ -109,11 +109,26 @@ class Text : public Graphic {
     static void Describe(FieldList<Text>& f);
 };
 
-// Shows whatever a render target holds (the erase picture), stretched over the rectangle.
+enum class RawImageMode { Show, EraseChildren };
+template <>
+struct EnumNames<RawImageMode> {
+    static constexpr std::array<std::string_view, 2> names{"Show", "EraseChildren"};
+};
+
+// Shows what a render target holds, or uses it to rub out pictures.
+//   Show: the target stretched over the rectangle.
+//   EraseChildren: draws nothing itself; its subtree is drawn as usual and then taken away
+//   again wherever the target holds colour (by the target's alpha), so whatever was drawn
+//   beneath shows through. The target stands for the screen: it is laid over the whole canvas,
+//   so a stroke stamped at a screen point erases at that point; the node's rectangle (its
+//   upright box on screen) only bounds what can be erased. Its colour plays no part. A nested
+//   canvas below it that overrides sorting draws at its own time and is not erased. Window and
+//   headless renderers give the same picture.
 class RawImage : public Graphic {
   public:
-    // Name of the render target, as registered with the renderer.
+    // Name of the render target (world.Service<RenderTargets>()).
     std::string texture;
+    RawImageMode mode = RawImageMode::Show;
     static void Describe(FieldList<RawImage>& f);
 };
 

@@ -21,6 +21,7 @@ void LineRenderer::Describe(FieldList<LineRenderer>& f) {
     f.Field("width", &LineRenderer::width);
     f.Field("color", &LineRenderer::color);
     f.Field("useWorldSpace", &LineRenderer::useWorldSpace);
+    f.Field("drawOnScreen", &LineRenderer::drawOnScreen);
 }
 
 }  // namespace engine

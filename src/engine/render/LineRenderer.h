@@ -16,6 +16,8 @@ class LineRenderer : public Component {
     float width = 0.1f;  // world units (local units when not in world space)
     Color color{0.176f, 0.165f, 0.290f, 1};
     bool useWorldSpace = true;
+    // False: the screen never shows it; only a StrokeCamera that names it draws it.
+    bool drawOnScreen = true;
 
     int PositionCount() const { return static_cast<int>(points.size()); }
     // Grows with points at the origin or drops the last points.

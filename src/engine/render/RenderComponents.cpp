@@ -3,6 +3,7 @@
 #include "engine/render/Canvas.h"
 #include "engine/render/Graphic.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/StrokeCamera.h"
 #include "engine/render/UIParticleEffect.h"
 #include "engine/scene/ComponentRegistry.h"
 
@@ -17,6 +18,7 @@ void RegisterRenderComponents() {
     registry.Register<Canvas>("Canvas");
     registry.Register<RectMask2D>("RectMask2D");
     registry.Register<LineRenderer>("LineRenderer");
+    registry.Register<StrokeCamera>("StrokeCamera");
     registry.Register<UIParticleEffect>("UIParticleEffect");
 }
 

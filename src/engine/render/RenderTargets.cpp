@@ -1,5 +1,7 @@
 #include "engine/render/RenderTargets.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -72,6 +74,21 @@ PixelRect RenderTarget::ChangedSince(uint64_t version) const {
     for (const Change& c : changes_)
         if (c.version > version) region = region.Union(c.region);
     return region;
+}
+
+PixelRect UploadChanges(const RenderTarget& target, SDL_Texture* texture,
+                        uint64_t& uploadedVersion) {
+    const PixelRect changed = uploadedVersion == 0
+                                  ? PixelRect{0, 0, target.Width(), target.Height()}
+                                  : target.ChangedSince(uploadedVersion);
+    if (texture && !changed.Empty()) {
+        const SDL_Rect r{changed.x, changed.y, changed.w, changed.h};
+        const uint8_t* start =
+            target.Pixels() + (static_cast<size_t>(changed.y) * target.Width() + changed.x) * 4;
+        SDL_UpdateTexture(texture, &r, start, target.Width() * 4);
+    }
+    uploadedVersion = target.Version();
+    return changed;
 }
 
 RenderTarget& RenderTargets::Create(std::string_view name, int width, int height) {

@@ -13,6 +13,8 @@
 
 #include "engine/core/Math.h"
 
+struct SDL_Texture;
+
 namespace engine {
 
 struct PixelRect {
@@ -58,6 +60,12 @@ class RenderTarget {
     uint64_t serial_;
     std::vector<Change> changes_;  // the latest few, oldest first
 };
+
+// Sends what changed in `target` since `uploadedVersion` (0: everything) to `texture`, an RGBA32
+// texture of the target's size, and moves `uploadedVersion` on. Returns the region sent; the
+// renderer shows targets through this, so a stroke costs its own region, not the screen.
+PixelRect UploadChanges(const RenderTarget& target, SDL_Texture* texture,
+                        uint64_t& uploadedVersion);
 
 class RenderTargets {
   public:

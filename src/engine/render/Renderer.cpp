@@ -196,10 +196,14 @@ SDL_Surface* ScaledByArea(SDL_Surface* src, int w, int h) {
     return out;
 }
 
+// A graphic to draw, or the start or end of a subtree that an erase-mode RawImage rubs out.
+// For those two `clip` is the region of the output the mask may change.
 struct DrawItem {
+    enum class Kind { Draw, MaskBegin, MaskEnd };
     Component* component;
     float alpha;
     SDL_Rect clip;
+    Kind kind = Kind::Draw;
 };
 
 struct Batch {
@@ -241,7 +245,25 @@ struct Renderer::Impl {
     std::map<std::string, TargetEntry, std::less<>> targets;
     std::vector<std::string> missingTargetsLogged;
     std::vector<Batch> batches;
+
+    // The erase mask. A frame that has one is drawn into `frameTexture` (F) instead of the
+    // output, because the mask reads back what lies beneath: at the start of the erased subtree
+    // a scratch target U gets the erase target's alpha m (white, copied without blending) and
+    // then F's pixels multiplied in (MOD keeps U's alpha), so U = (beneath, m). After the
+    // subtree U is blended over F: F = beneath·m + subtree·(1 − m). Only standard blend modes,
+    // so SDL's software renderer (headless) and the window's GPU renderers agree.
+    bool frameHasMask = false;
+    Texture frameTexture;
+    // Scratch targets, one per nesting depth, output-sized; only the node's box is used.
+    std::vector<Texture> scratch;
+    struct OpenMask {
+        SDL_Rect rect;
+        bool active;
+    };
+    std::vector<OpenMask> openMasks;
+    bool maskFailureLogged = false;
     SDL_Rect currentClip{0, 0, 0, 0};
+    CanvasViewport viewport;
     std::unique_ptr<Image> particleShape = std::make_unique<Image>();  // default shape values
 
     explicit Impl(SDL_Renderer* r) : sdl(r) {
@@ -255,6 +277,8 @@ struct Renderer::Impl {
         if (emojiFont) TTF_CloseFont(emojiFont);
         for (auto& [key, t] : texts) Destroy(t.tex);
         for (auto& [name, t] : targets) Destroy(t.tex);
+        Destroy(frameTexture);
+        for (auto& t : scratch) Destroy(t);
     }
 
     // --- resources ----------------------------------------------------------------------------
@@ -361,17 +385,7 @@ struct Renderer::Impl {
             entry.serial = target->Serial();
             entry.version = 0;
         }
-        const PixelRect changed = entry.version == 0
-                                      ? PixelRect{0, 0, target->Width(), target->Height()}
-                                      : target->ChangedSince(entry.version);
-        if (!changed.Empty()) {
-            const SDL_Rect r{changed.x, changed.y, changed.w, changed.h};
-            const uint8_t* start =
-                target->Pixels() +
-                (static_cast<size_t>(changed.y) * target->Width() + changed.x) * 4;
-            SDL_UpdateTexture(entry.tex.texture, &r, start, target->Width() * 4);
-        }
-        entry.version = target->Version();
+        UploadChanges(*target, entry.tex.texture, entry.version);
         return &entry.tex;
     }
 
@@ -764,6 +778,14 @@ struct Renderer::Impl {
     }
 
     void DrawItemNow(World& world, const DrawItem& item) {
+        if (item.kind == DrawItem::Kind::MaskBegin) {
+            BeginMask(world, static_cast<const RawImage&>(*item.component), item.clip);
+            return;
+        }
+        if (item.kind == DrawItem::Kind::MaskEnd) {
+            EndMask();
+            return;
+        }
         Component* component = item.component;
         const Node& node = component->GetNode();
         const Affine2 toPixel = worldToPixel * node.LocalToWorld();
@@ -798,6 +820,79 @@ struct Renderer::Impl {
         }
     }
 
+    // --- erase mask -----------------------------------------------------------------------------
+
+    // An output-sized render target texture in `slot`, made again when the output size changes.
+    bool EnsureTarget(Texture& slot, int w, int h) {
+        if (slot.texture && slot.w == w && slot.h == h) return true;
+        Destroy(slot);
+        slot.texture =
+            SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!slot.texture) return false;
+        slot.w = w;
+        slot.h = h;
+        SDL_SetTextureScaleMode(slot.texture, SDL_ScaleModeNearest);
+        return true;
+    }
+
+    void LogMaskFailure(const char* what) {
+        if (maskFailureLogged) return;
+        maskFailureLogged = true;
+        Log::Warning(std::string("Erase mask not drawn (") + what + "): " + SDL_GetError());
+    }
+
+    // Switching targets drops the clip, so the next item sets its own again.
+    void UseTarget(SDL_Texture* target) {
+        SDL_SetRenderTarget(sdl, target);
+        currentClip = {-1, -1, -1, -1};
+    }
+
+    void BeginMask(World& world, const RawImage& raw, const SDL_Rect& region) {
+        const size_t depth = openMasks.size();
+        openMasks.push_back({region, false});
+        if (!frameTexture.texture) return;  // the frame goes straight to the output: no mask
+        const Texture* erase = TargetTexture(world, raw.texture);
+        if (!erase) return;
+        if (scratch.size() <= depth) scratch.resize(depth + 1);
+        Texture& u = scratch[depth];
+        if (!EnsureTarget(u, frameTexture.w, frameTexture.h)) {
+            LogMaskFailure("no scratch target");
+            return;
+        }
+        UseTarget(u.texture);
+        SDL_RenderSetClipRect(sdl, &region);
+        // Unerased where the erase target does not reach (letterbox rounding).
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl, 255, 255, 255, 0);
+        SDL_RenderFillRect(sdl, &region);
+        // The erase target spans the canvas viewport.
+        const SDL_FRect canvas{viewport.x, viewport.y, kCanvasWidth * viewport.scale,
+                               kCanvasHeight * viewport.scale};
+        SDL_SetTextureBlendMode(erase->texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(erase->texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(erase->texture, 255);
+        SDL_RenderCopyF(sdl, erase->texture, nullptr, &canvas);
+        SDL_SetTextureBlendMode(erase->texture, SDL_BLENDMODE_BLEND);
+        // What lies beneath, multiplied into the white.
+        SDL_SetTextureBlendMode(frameTexture.texture, SDL_BLENDMODE_MOD);
+        SDL_RenderCopy(sdl, frameTexture.texture, &region, &region);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        UseTarget(frameTexture.texture);
+        openMasks.back().active = true;
+    }
+
+    void EndMask() {
+        if (openMasks.empty()) return;
+        const OpenMask mask = openMasks.back();
+        openMasks.pop_back();
+        if (!mask.active) return;
+        SDL_Texture* u = scratch[openMasks.size()].texture;
+        SDL_RenderSetClipRect(sdl, &mask.rect);
+        currentClip = {-1, -1, -1, -1};
+        SDL_SetTextureBlendMode(u, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(sdl, u, &mask.rect, &mask.rect);
+    }
+
     // --- tree walk ------------------------------------------------------------------------------
 
     SDL_Rect Bounds(const Node& node) const {
@@ -830,22 +925,46 @@ struct Renderer::Impl {
             }
         }
         if (alpha <= 0) return;
+        // Erase masks open around the subtree in this node's batch; a nested canvas below that
+        // overrides sorting draws in another batch, at another time, and is not rubbed out.
+        int masks = 0;
         for (const auto& c : node.Components()) {
             if (!c->Enabled()) continue;
             Component* component = c.get();
+            if (auto* raw = dynamic_cast<RawImage*>(component);
+                raw && raw->mode == RawImageMode::EraseChildren) {
+                const SDL_Rect box = Bounds(node);
+                SDL_Rect region;
+                if (!raw->texture.empty() && SDL_IntersectRect(&clip, &box, &region)) {
+                    batches[batch].items.push_back(
+                        {component, alpha, region, DrawItem::Kind::MaskBegin});
+                    ++masks;
+                    frameHasMask = true;
+                }
+                continue;
+            }
+            if (auto* line = dynamic_cast<LineRenderer*>(component); line && !line->drawOnScreen)
+                continue;
             if (dynamic_cast<Graphic*>(component) || dynamic_cast<LineRenderer*>(component) ||
                 dynamic_cast<UIParticleEffect*>(component))
                 batches[batch].items.push_back({component, alpha, clip});
         }
+        bool childrenShow = true;
         for (const auto& c : node.Components()) {
             if (c->Enabled() && dynamic_cast<const RectMask2D*>(c.get())) {
                 const SDL_Rect mask = Bounds(node);
                 SDL_Rect both;
-                if (!SDL_IntersectRect(&clip, &mask, &both)) return;  // nothing below can show
+                if (!SDL_IntersectRect(&clip, &mask, &both)) {
+                    childrenShow = false;  // nothing below can show
+                    break;
+                }
                 clip = both;
             }
         }
-        for (const auto& child : node.Children()) Collect(*child, alpha, clip, batch);
+        if (childrenShow)
+            for (const auto& child : node.Children()) Collect(*child, alpha, clip, batch);
+        for (; masks > 0; --masks)
+            batches[batch].items.push_back({nullptr, alpha, {}, DrawItem::Kind::MaskEnd});
     }
 
     void Evict() {
@@ -896,27 +1015,52 @@ void Renderer::Draw(World& world) {
                       viewport_.x + kCanvasWidth / 2 * viewport_.scale,
                       viewport_.y + kCanvasHeight / 2 * viewport_.scale};
 
-    SDL_RenderSetClipRect(r.sdl, nullptr);
-    SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r.sdl, kInk.r, kInk.g, kInk.b, kInk.a);
-    SDL_RenderClear(r.sdl);
+    r.viewport = viewport_;
     const SDL_Rect canvas{static_cast<int>(std::lround(viewport_.x)),
                           static_cast<int>(std::lround(viewport_.y)),
                           static_cast<int>(std::lround(kCanvasWidth * viewport_.scale)),
                           static_cast<int>(std::lround(kCanvasHeight * viewport_.scale))};
+    r.batches.clear();
+    r.batches.push_back({0, {}});
+    r.frameHasMask = false;
+    for (const auto& root : world.Roots()) r.Collect(*root, 1, canvas, 0);
+    std::stable_sort(r.batches.begin(), r.batches.end(),
+                     [](const Batch& a, const Batch& b) { return a.order < b.order; });
+
+    // Only a frame with an erase mask pays for drawing off the output and copying back.
+    bool offOutput = false;
+    if (r.frameHasMask) {
+        if (r.EnsureTarget(r.frameTexture, std::max(outW, 1), std::max(outH, 1)) &&
+            SDL_SetRenderTarget(r.sdl, r.frameTexture.texture) == 0)
+            offOutput = true;
+        else
+            r.LogMaskFailure("no frame target");
+    }
+    if (!offOutput) {
+        Destroy(r.frameTexture);
+        for (auto& t : r.scratch) Destroy(t);
+        r.scratch.clear();
+    }
+
+    SDL_RenderSetClipRect(r.sdl, nullptr);
+    SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r.sdl, kInk.r, kInk.g, kInk.b, kInk.a);
+    SDL_RenderClear(r.sdl);
     SDL_SetRenderDrawColor(r.sdl, kCream.r, kCream.g, kCream.b, kCream.a);
     SDL_RenderFillRect(r.sdl, &canvas);
     SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_BLEND);
 
-    r.batches.clear();
-    r.batches.push_back({0, {}});
-    for (const auto& root : world.Roots()) r.Collect(*root, 1, canvas, 0);
-    std::stable_sort(r.batches.begin(), r.batches.end(),
-                     [](const Batch& a, const Batch& b) { return a.order < b.order; });
     r.currentClip = {-1, -1, -1, -1};
+    r.openMasks.clear();
     for (const Batch& batch : r.batches)
         for (const DrawItem& item : batch.items) r.DrawItemNow(world, item);
     SDL_RenderSetClipRect(r.sdl, nullptr);
+    if (offOutput) {
+        SDL_SetRenderTarget(r.sdl, nullptr);
+        SDL_RenderSetClipRect(r.sdl, nullptr);
+        SDL_SetTextureBlendMode(r.frameTexture.texture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(r.sdl, r.frameTexture.texture, nullptr, nullptr);
+    }
     r.Evict();
 }
 
