@@ -1,0 +1,244 @@
+#include "engine/physics/Physics2D.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <box2d/box2d.h>
+
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/WorldShape.h"
+#include "engine/scene/World.h"
+
+namespace engine {
+namespace {
+
+// Box2D's broad phase queues every proxy it creates or moves for the next step's pair search and
+// only empties that queue in a step. Bodies here are all static, so a step of no time finds no
+// pairs and does nothing else; it is taken once this many fixtures came and went, so a collider
+// dragged about all session long does not grow the queue without end.
+constexpr int kRebuildsPerFlush = 512;
+
+}  // namespace
+
+struct Physics2D::Impl {
+    struct Entry {
+        Collider2D* collider;
+        b2Body* body;
+        std::vector<float> key;  // what the fixtures were built from
+        bool built = false;
+    };
+
+    Entry* Find(const Collider2D& c) {
+        auto it =
+            std::lower_bound(entries.begin(), entries.end(), c.Serial(),
+                             [](const auto& e, uint64_t s) { return e->collider->Serial() < s; });
+        return it != entries.end() && (*it)->collider == &c ? it->get() : nullptr;
+    }
+
+    // Node::LocalToWorld() of every node for one sync, each computed once: colliders of a level
+    // share a long chain of UI parents. Same arithmetic as the node's, so the same bits. An
+    // open-addressed table stamped with the sync's number, so starting a sync clears nothing.
+    struct Memo {
+        const Node* node = nullptr;
+        unsigned stamp = 0;
+        Affine2 toWorld;
+    };
+    Affine2 ToWorld(const Node& node) {
+        // A tree deeper than the table has room for (one node per collider and three parents
+        // each) is still right, just slower.
+        if (used * 2 >= memo.size()) return node.LocalToWorld();
+        const size_t mask = memo.size() - 1;
+        size_t i = (reinterpret_cast<uintptr_t>(&node) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+        while (memo[i].stamp == stamp && memo[i].node != &node) i = (i + 1) & mask;
+        if (memo[i].stamp != stamp) {
+            const Affine2 local = Affine2::Compose(node.LocalPosition().xy(), node.LocalEuler().z,
+                                                   node.LocalScale().xy());
+            const Affine2 result = node.Parent() ? ToWorld(*node.Parent()) * local : local;
+            // The parent took a slot of its own; this node's may have been it, so probe again.
+            while (memo[i].stamp == stamp && memo[i].node != &node) i = (i + 1) & mask;
+            memo[i].node = &node;
+            memo[i].stamp = stamp;
+            memo[i].toWorld = result;
+            ++used;
+        }
+        return memo[i].toWorld;
+    }
+    void StartMemo() {
+        used = 0;
+        // Room for every collider's node and as many parents, at most half full.
+        size_t want = 64;
+        while (want < entries.size() * 4) want *= 2;
+        if (memo.size() < want) {
+            memo.assign(want, Memo{});
+            stamp = 0;
+        }
+        if (++stamp == 0) {  // wrapped: old stamps could match again
+            memo.assign(memo.size(), Memo{});
+            stamp = 1;
+        }
+    }
+
+    // Brings every probed collider whose node moved or whose shape changed up to date.
+    void Sync() {
+        StartMemo();
+        for (auto& entry : entries) {
+            Collider2D& c = *entry->collider;
+            if (!c.IsProbed()) continue;
+            const Affine2 m = ToWorld(c.GetNode());
+            c.ShapeKey(m, scratchKey);
+            if (entry->built && scratchKey == entry->key) continue;
+            entry->key.swap(scratchKey);
+            entry->built = true;
+            Rebuild(*entry, m);
+        }
+        if (rebuilds >= kRebuildsPerFlush) {
+            rebuilds = 0;
+            b2w.Step(0.0f, 1, 1);
+        }
+    }
+
+    void Rebuild(Entry& entry, const Affine2& m) {
+        while (b2Fixture* f = entry.body->GetFixtureList()) entry.body->DestroyFixture(f);
+        entry.collider->WorldShapeAt(m, scratchShape);
+        b2FixtureDef def;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(entry.collider);
+        if (scratchShape.kind == WorldShape::Kind::Circle) {
+            b2CircleShape circle;
+            circle.m_p.Set(scratchShape.centre.x, scratchShape.centre.y);
+            circle.m_radius = scratchShape.radius;
+            def.shape = &circle;
+            entry.body->CreateFixture(&def);
+            ++rebuilds;
+        }
+        for (const ConvexPiece& piece : scratchShape.pieces) {
+            b2PolygonShape polygon;
+            ToBox2D(piece, polygon);
+            def.shape = &polygon;
+            entry.body->CreateFixture(&def);
+            ++rebuilds;
+        }
+    }
+
+    // Probed colliders of the mask whose fixtures meet the box, then `exact` picks; in creation
+    // order, each once.
+    template <class Exact>
+    void Query(b2AABB box, int mask, Exact exact) {
+        struct Callback : b2QueryCallback {
+            int mask;
+            Exact& exact;
+            std::vector<Collider2D*>& out;
+            Callback(int m, Exact& e, std::vector<Collider2D*>& o) : mask(m), exact(e), out(o) {}
+            bool ReportFixture(b2Fixture* fixture) override {
+                auto* c = reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+                if ((mask & LayerMask::MaskOf(c->Layer())) == 0 || !c->IsProbed()) return true;
+                if (!out.empty() && out.back() == c) return true;  // another piece, already in
+                if (exact(*fixture)) out.push_back(c);
+                return true;
+            }
+        };
+        hits.clear();
+        if (mask == 0) return;
+        Sync();
+        Callback callback(mask, exact, hits);
+        b2w.QueryAABB(&callback, box);
+        std::sort(hits.begin(), hits.end(), [](const Collider2D* a, const Collider2D* b) {
+            return a->Serial() < b->Serial();
+        });
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    }
+
+    void QueryCircle(Vec2 centre, float radius, int mask) {
+        b2CircleShape probe;
+        probe.m_p.Set(centre.x, centre.y);
+        probe.m_radius = radius;
+        const b2Transform identity(b2Vec2_zero, b2Rot(0));
+        b2AABB box;
+        box.lowerBound.Set(centre.x - radius, centre.y - radius);
+        box.upperBound.Set(centre.x + radius, centre.y + radius);
+        Query(box, mask, [&](b2Fixture& f) {
+            return b2TestOverlap(f.GetShape(), 0, &probe, 0, f.GetBody()->GetTransform(), identity);
+        });
+    }
+
+    b2World b2w{b2Vec2(0, 0)};
+    std::vector<std::unique_ptr<Entry>> entries;  // ascending serial
+    std::vector<Memo> memo;
+    unsigned stamp = 0;
+    size_t used = 0;
+    std::vector<float> scratchKey;
+    WorldShape scratchShape;
+    std::vector<Collider2D*> hits;
+    int rebuilds = 0;
+};
+
+namespace {
+
+void AddColliders(const Node& node, Physics2D& physics) {
+    for (const auto& component : node.Components())
+        if (auto* c = dynamic_cast<Collider2D*>(component.get())) physics.Add(*c);
+    for (const auto& child : node.Children()) AddColliders(*child, physics);
+}
+
+}  // namespace
+
+Physics2D::Physics2D(World& world) : impl_(std::make_unique<Impl>()) {
+    // A replacement service takes over the colliders that are already in the tree.
+    for (const auto& root : world.Roots()) AddColliders(*root, *this);
+}
+
+Physics2D::~Physics2D() {
+    for (auto& entry : impl_->entries)
+        if (entry->collider->physics_ == this) entry->collider->physics_ = nullptr;
+}
+
+Collider2D* Physics2D::OverlapPoint(Vec2 worldPoint, int layerMask) const {
+    float radius = 0;
+    if (!UsableProbe(worldPoint, radius)) return nullptr;
+    const b2Vec2 p(worldPoint.x, worldPoint.y);
+    b2AABB box;
+    box.lowerBound = p;
+    box.upperBound = p;
+    impl_->Query(box, layerMask, [&](b2Fixture& f) { return f.TestPoint(p); });
+    return impl_->hits.empty() ? nullptr : impl_->hits.front();
+}
+
+Collider2D* Physics2D::OverlapCircle(Vec2 worldCentre, float radius, int layerMask) const {
+    if (!UsableProbe(worldCentre, radius)) return nullptr;
+    impl_->QueryCircle(worldCentre, radius, layerMask);
+    return impl_->hits.empty() ? nullptr : impl_->hits.front();
+}
+
+std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vec2 worldCentre, float radius,
+                                                     int layerMask) const {
+    if (!UsableProbe(worldCentre, radius)) return {};
+    impl_->QueryCircle(worldCentre, radius, layerMask);
+    return impl_->hits;
+}
+
+void Physics2D::Add(Collider2D& collider) {
+    if (!collider.live_ || collider.physics_ == this) return;
+    if (collider.physics_) collider.physics_->Remove(collider);
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(&collider);
+    auto entry = std::make_unique<Impl::Entry>();
+    entry->collider = &collider;
+    entry->body = impl_->b2w.CreateBody(&def);
+    auto& entries = impl_->entries;
+    auto at = std::lower_bound(entries.begin(), entries.end(), collider.Serial(),
+                               [](const auto& e, uint64_t s) { return e->collider->Serial() < s; });
+    entries.insert(at, std::move(entry));
+    collider.physics_ = this;
+}
+
+void Physics2D::Remove(Collider2D& collider) {
+    Impl::Entry* entry = impl_->Find(collider);
+    if (!entry) return;
+    impl_->b2w.DestroyBody(entry->body);
+    auto& entries = impl_->entries;
+    entries.erase(std::find_if(entries.begin(), entries.end(),
+                               [&](const auto& e) { return e.get() == entry; }));
+    if (collider.physics_ == this) collider.physics_ = nullptr;
+}
+
+}  // namespace engine

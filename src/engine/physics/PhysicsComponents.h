@@ -1,0 +1,6 @@
+#pragma once
+// Registers the collider component types with the template loader.
+
+namespace engine {
+void RegisterPhysicsComponents();
+}
