@@ -80,7 +80,9 @@ class VibrationTest : public DeviceTest {
         canvas = tw->CreateNode("Canvas");
         canvas->Layout().sizeDelta = {1080, 1920};
         canvas->Layout().anchoredPosition = {3, 4};
+        canvas->SetLocalScale({kScale, kScale, 1});  // as the game's canvas: 192 units a world unit
     }
+    static constexpr float kScale = 1 / 192.0f;
     TestWorld tw;
     engine::Node* canvas = nullptr;
 };
@@ -99,11 +101,12 @@ TEST_F(VibrationTest, WithoutOneTheCanvasIsNudgedBrieflyAndPutBack) {
     float widest = 0;
     for (int i = 0; i < 8; ++i) {
         tw.Step();
-        widest = std::max(widest, std::abs(canvas->AnchoredPosition().x - 3));
+        widest = std::max(widest, std::abs(canvas->AnchoredPosition().x - 3) / kScale);
         EXPECT_EQ(canvas->AnchoredPosition().y, 4);
     }
+    // Canvas units: a nudge the eye sees, never one that throws the screen off.
     EXPECT_GT(widest, 5);
-    EXPECT_LE(widest, engine::Vibration::kNudgeAmplitude);
+    EXPECT_LE(widest, engine::Vibration::kNudgeAmplitude + 0.01f);
     tw.Run(engine::Vibration::kNudgeSeconds);
     EXPECT_EQ(canvas->AnchoredPosition(), (engine::Vec2{3, 4}));
     EXPECT_FALSE(tw->Service<engine::Vibration>().Nudging());

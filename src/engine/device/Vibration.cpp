@@ -33,6 +33,8 @@ void Vibration::Vibrate() {
             startTime_ = world_.GetClock().UnscaledTime();
             applied_ = 0;
             baseX_ = root->LocalPosition().x;
+            // The amplitude is in the canvas's own units; its position is in its parent's.
+            amplitude_ = kNudgeAmplitude * std::fabs(root->LocalScale().x);
             return;
         }
     }
@@ -60,7 +62,7 @@ void Vibration::Tick(World& world) {
     // Two quick swings that fade out.
     const double share = t / kNudgeSeconds;
     const double swing = std::sin(share * 2 * 3.14159265358979 * 2) * (1 - share);
-    SetOffset(static_cast<float>(swing * kNudgeAmplitude));
+    SetOffset(static_cast<float>(swing * amplitude_));
 }
 
 }  // namespace engine

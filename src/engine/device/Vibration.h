@@ -30,8 +30,9 @@ class Vibration final : public FrameSystem {
     World& world_;
     Ref<Node> target_;
     double startTime_ = 0;
-    float applied_ = 0;  // offset currently added to the node's position
-    float baseX_ = 0;    // where the node rests
+    float applied_ = 0;                  // offset currently added to the node's position
+    float baseX_ = 0;                    // where the node rests
+    float amplitude_ = kNudgeAmplitude;  // in the node's parent's units
 };
 
 }  // namespace engine
