@@ -3,9 +3,16 @@
 #include "data/DynamicDataControl.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/input/InputComponents.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "gameplay/DrawLevelControl.h"
+#include "gameplay/EraseLevelControl.h"
+#include "gameplay/GameplayControl.h"
 #include "gameplay/Level18Stage2CompleteAnim.h"
+#include "gameplay/MultiEraseLevelControl.h"
+#include "gameplay/MultiEraseLevelSmallTickControl.h"
+#include "gameplay/UserControl.h"
 #include "menus/AppLinkSettings.h"
 #include "menus/GameLogoEffect.h"
 #include "menus/HeartBeatEffect.h"
@@ -21,6 +28,7 @@
 #include "services/RemoteConfigManager.h"
 #include "ui/BaseUIMenu.h"
 #include "ui/CanvasManager.h"
+#include "ui/GameplayUIControl.h"
 #include "ui/LampFrame.h"
 #include "ui/PanelAnimControl.h"
 #include "ui/PopupAnimControl.h"
@@ -30,6 +38,7 @@ void RegisterGameComponents() {
     engine::RegisterRenderComponents();
     engine::RegisterInputComponents();
     engine::RegisterAudioComponents();
+    engine::RegisterPhysicsComponents();
 
     auto& registry = engine::ComponentRegistry::Global();
     // ui
@@ -38,7 +47,14 @@ void RegisterGameComponents() {
     registry.Register<PanelAnimControl>("PanelAnimControl");
     registry.Register<PopupAnimControl>("PopupAnimControl");
     registry.Register<LampFrame>("LampFrame");
+    registry.Register<GameplayUIControl>("GameplayUIControl");
     // gameplay
+    registry.Register<GameplayControl>("GameplayControl");
+    registry.Register<UserControl>("UserControl");
+    registry.Register<EraseLevelControl>("EraseLevelControl");
+    registry.Register<MultiEraseLevelControl>("MultiEraseLevelControl");
+    registry.Register<MultiEraseLevelSmallTickControl>("MultiEraseLevelSmallTickControl");
+    registry.Register<DrawLevelControl>("DrawLevelControl");
     registry.Register<Level18Stage2CompleteAnim>("Level18Stage2CompleteAnim");
     // data
     registry.Register<DynamicDataControl>("DynamicDataControl");

@@ -1,0 +1,47 @@
+#pragma once
+// What every level template's root carries: the gameplay controller starts a level, forwards
+// hints, asks it whether the player's latest action solves it, and ends it, knowing nothing
+// else about the level. A level answers a check through the callback, with true (solved, after
+// it has shown its solution), false (a failed attempt) or not at all (undecided).
+
+#include <functional>
+#include <string>
+
+#include "engine/core/Args.h"
+#include "engine/scene/Node.h"
+#include "gameplay/LevelType.h"
+#include "ui/BaseUIMenu.h"
+
+class BaseLevelControl : public BaseUIComp {
+  public:
+    using CheckCallback = std::function<void(bool)>;
+
+    LevelType levelType = LevelType::Erase;
+    // The riddle the gameplay screens show above the level.
+    std::string levelComment;
+
+    virtual void OnLevelStart() = 0;
+    virtual void OnUseHint() = 0;
+    virtual void OnLevelEnd() = 0;
+    // `par` holds what the input controller gathered; its shape depends on the kind.
+    virtual void CheckWin(const engine::Args& par, CheckCallback AfterCheck) = 0;
+
+  protected:
+    // A decided check: a solved level shows its solution first, then reports.
+    void Answer(bool solved, const CheckCallback& AfterCheck) {
+        if (solved) OnLevelEnd();
+        if (AfterCheck) AfterCheck(solved);
+    }
+
+  public:
+    template <class Self>
+    static void Describe(engine::FieldList<Self>& f) {
+        f.Field("levelType", &BaseLevelControl::levelType);
+        f.Field("levelComment", &BaseLevelControl::levelComment);
+    }
+};
+
+// Shows or hides a level's picture; templates may leave optional ones out.
+inline void SetShown(engine::Node* node, bool shown) {
+    if (node) node->SetActive(shown);
+}

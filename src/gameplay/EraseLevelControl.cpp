@@ -1,0 +1,42 @@
+#include "gameplay/EraseLevelControl.h"
+
+#include "engine/physics/Collider2D.h"
+#include "engine/render/Graphic.h"
+#include "engine/scene/Node.h"
+#include "gameplay/BaseLevelCompleteAnim.h"
+
+void EraseLevelControl::OnLevelStart() {
+    SetShown(Hint, false);
+    SetShown(Base, true);
+    if (HideBase) {
+        SetShown(HideBase, true);
+        SetShown(Win, false);
+    } else {
+        SetShown(Win, true);  // it lies beneath Base; erasing uncovers it
+    }
+}
+
+void EraseLevelControl::OnUseHint() {
+    SetShown(Hint, true);
+}
+
+void EraseLevelControl::CheckWin(const engine::Args& par, CheckCallback AfterCheck) {
+    const int passed = par.IntAt(0);
+    const bool solved = passed >= static_cast<int>(Point.size());
+    if (!solved) {
+        // The input controller switched off the checkpoints it counted; the next stroke must
+        // pass all of them again.
+        for (auto* point : Point)
+            if (point) point->SetEnabled(true);
+    }
+    Answer(solved, AfterCheck);
+}
+
+void EraseLevelControl::OnLevelEnd() {
+    SetShown(Hint, false);
+    SetShown(Base, false);
+    SetShown(Win, true);
+    SetShown(HideBase, false);
+    if (Win)
+        if (auto* anim = Win->GetComponent<BaseLevelCompleteAnim>()) anim->OnLevelComplete();
+}

@@ -1,0 +1,297 @@
+#include "gameplay/UserControl.h"
+
+#include <cmath>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/platform/Device.h"
+#include "engine/render/Graphic.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/StrokeCamera.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+#include "gameplay/EraseLevelControl.h"
+#include "gameplay/GameplayControl.h"
+#include "menus/SoundManager.h"
+
+UserControl* UserControl::Ins = nullptr;
+
+namespace {
+constexpr int kPassPointLayer = 6;
+constexpr int kPassBoxLayer = 7;
+}  // namespace
+
+void UserControl::Describe(engine::FieldList<UserControl>& f) {
+    f.Field("DrawLine", &UserControl::DrawLine);
+    f.Field("EraseLine", &UserControl::EraseLine);
+    f.Field("DrawPen", &UserControl::DrawPen);
+    f.Field("EraseEraser", &UserControl::EraseEraser);
+    f.Field("EraseCam", &UserControl::EraseCam);
+}
+
+void UserControl::OnCreated() {
+    Ins = this;
+}
+
+void UserControl::OnDestroyed() {
+    if (Ins == this) Ins = nullptr;
+}
+
+void UserControl::OnFirstActive() {
+    raycastMask = engine::LayerMask::GetMask({"PassBox", "PassPoint"});
+    moveItemMask = engine::LayerMask::GetMask({"MoveItem"});
+    if (EraseCam) {
+        if (!EraseCam->line) EraseCam->line = EraseLine;
+        EraseCam->CreateTarget(kEraseTextureName, engine::Device::ScreenWidth(),
+                               engine::Device::ScreenHeight());
+        eraseTextureMade_ = true;
+    } else {
+        engine::Log::Warning("UserControl: no eraser camera; erased pictures will not show");
+    }
+}
+
+void UserControl::OnStartLevel(LevelType levelType) {
+    engine::Log::Info("LevelType " + LevelTypeName(levelType));
+    IsClear = false;
+    IsTouched = false;
+    lineLong = 0;
+    numPointPass = 0;
+    IsPlaying = true;
+    IsWin = false;
+    curLevelType = levelType;
+    if (DrawLine) DrawLine->Clear();
+    if (EraseLine) EraseLine->Clear();
+    moveItemDistance = {0, 0};
+    StopStrokeSound();
+    HideTool();
+    tool = nullptr;
+    switch (levelType) {
+        case LevelType::Erase: {
+            tool = EraseEraser;
+            auto* level = GameplayControl::Ins
+                              ? dynamic_cast<EraseLevelControl*>(GameplayControl::Ins->curLevel)
+                              : nullptr;
+            if (level && level->MaskObject) {
+                level->MaskObject->texture = kEraseTextureName;
+                level->MaskObject->mode = engine::RawImageMode::EraseChildren;
+            } else {
+                engine::Log::Warning("UserControl: the erase level has no MaskObject");
+            }
+            // A new level starts from an untouched picture: the strokes of the level before
+            // would otherwise show as holes in this one.
+            if (EraseCam && eraseTextureMade_) EraseCam->Clear();
+            break;
+        }
+        case LevelType::Draw:
+            tool = DrawPen;
+            break;
+        default:
+            break;
+    }
+}
+
+void UserControl::OnEndLevel() {
+    IsPlaying = false;
+    IsWin = true;
+}
+
+void UserControl::ResetLine() {
+    IsPlaying = true;
+    if (DrawLine) DrawLine->Clear();
+    if (EraseLine) EraseLine->Clear();
+}
+
+void UserControl::OnFrame() {
+    if (!IsPlaying) return;
+    auto& input = GetWorld().Service<engine::Input>();
+    if (input.TouchCount() == 0) return;
+    const engine::Touch touch = input.GetTouch(0);
+    const engine::Vec2 p = engine::Input::CanvasToWorld(touch.position);
+    switch (touch.phase) {
+        case engine::TouchPhase::Began:
+            if (engine::IsPointerOverInteractive(GetWorld(), touch.position)) return;
+            PauseTutorial.Raise();
+            IsTouched = true;
+            TouchDown(p);
+            break;
+        case engine::TouchPhase::Moved:
+            if (IsTouched) TouchMove(p);
+            break;
+        case engine::TouchPhase::Stationary:
+            break;
+        case engine::TouchPhase::Ended:
+            if (!IsTouched) return;
+            TouchUp();
+            IsTouched = false;
+            if (curLevelType != LevelType::Move) {
+                engine::Log::Info("ResumeTutorial");
+                ResumeTutorial.Raise();
+            }
+            break;
+        case engine::TouchPhase::Canceled:
+            break;
+    }
+}
+
+void UserControl::TouchDown(engine::Vec2 p) {
+    switch (curLevelType) {
+        case LevelType::Erase:
+            EraseDown(p);
+            break;
+        case LevelType::Draw:
+            DrawDown(p);
+            break;
+        default:
+            break;
+    }
+    ShowTool(p);
+}
+
+void UserControl::TouchMove(engine::Vec2 p) {
+    switch (curLevelType) {
+        case LevelType::Erase:
+            EraseMove(p);
+            break;
+        case LevelType::Draw:
+            DrawMove(p);
+            break;
+        default:
+            break;
+    }
+}
+
+void UserControl::TouchUp() {
+    switch (curLevelType) {
+        case LevelType::Erase:
+            EraseUp();
+            break;
+        case LevelType::Draw:
+            DrawUp();
+            break;
+        default:
+            break;
+    }
+}
+
+// --- erase ------------------------------------------------------------------------------------
+
+void UserControl::EraseDown(engine::Vec2 p) {
+    if (EraseLine) EraseLine->points = {p, p};
+    ProbeEraser(p, true);
+}
+
+void UserControl::ProbeEraser(engine::Vec2 p, bool logHits) {
+    const auto hits =
+        GetWorld().Service<engine::Physics2D>().OverlapCircleAll(p, kEraseProbeRadius, raycastMask);
+    IsClear = false;
+    if (logHits) engine::Log::Info("NumColliderHit" + std::to_string(hits.size()));
+    for (engine::Collider2D* hit : hits) {
+        if (hit->Layer() == kPassBoxLayer) {
+            IsClear = true;
+        } else if (hit->Layer() == kPassPointLayer) {
+            ++numPointPass;
+            hit->SetEnabled(false);  // a checkpoint counts once a stroke
+        }
+    }
+}
+
+void UserControl::EraseMove(engine::Vec2 p) {
+    if (IsLastPoint(EraseLine, p)) return;
+    MoveTool(p);
+    StartStrokeSound(kEraseSound);
+    if (EraseLine) EraseLine->AddPosition(p);
+    // Once the eraser has left the pass area the stroke is lost: no more probing.
+    if (IsClear) ProbeEraser(p, false);
+}
+
+void UserControl::EraseUp() {
+    StopStrokeSound();
+    if (EraseLine) EraseLine->Clear();
+    HideTool();
+    if (!IsClear || IsWin) {
+        engine::Log::Info("VibrateHere");
+        BuzzIfOn();
+        RequestCheck({0});
+    } else {
+        RequestCheck({numPointPass});
+    }
+    numPointPass = 0;
+    IsClear = false;
+}
+
+// --- draw -------------------------------------------------------------------------------------
+
+void UserControl::DrawDown(engine::Vec2 p) {
+    if (DrawLine) DrawLine->points = {p, p};
+    IsClear = GetWorld().Service<engine::Physics2D>().OverlapPoint(p, raycastMask) != nullptr;
+}
+
+void UserControl::DrawMove(engine::Vec2 p) {
+    if (IsLastPoint(DrawLine, p)) return;
+    MoveTool(p);
+    StartStrokeSound(kDrawSound);
+    if (DrawLine) {
+        if (DrawLine->PositionCount() > 0)
+            lineLong += engine::Vec2::Distance(DrawLine->points.back(), p);
+        DrawLine->AddPosition(p);
+    }
+    if (IsClear)
+        IsClear = GetWorld().Service<engine::Physics2D>().OverlapPoint(p, raycastMask) != nullptr;
+}
+
+void UserControl::DrawUp() {
+    StopStrokeSound();
+    if (DrawLine) DrawLine->Clear();
+    HideTool();
+    if (IsClear && !IsWin)
+        RequestCheck({lineLong});
+    else
+        BuzzIfOn();
+    lineLong = 0;
+    IsClear = false;
+}
+
+// --- shared -----------------------------------------------------------------------------------
+
+bool UserControl::IsLastPoint(const engine::LineRenderer* line, engine::Vec2 p) {
+    if (!line || line->points.empty()) return false;
+    const engine::Vec2 last = line->points.back();
+    return std::fabs(last.x - p.x) <= kSamePoint && std::fabs(last.y - p.y) <= kSamePoint;
+}
+
+void UserControl::MoveTool(engine::Vec2 p) {
+    if (!tool) return;
+    const float depth = tool->WorldPosition().z;
+    tool->SetWorldPosition({p.x, p.y, depth});
+}
+
+void UserControl::ShowTool(engine::Vec2 p) {
+    if (!tool) return;
+    tool->SetActive(true);
+    MoveTool(p);
+}
+
+void UserControl::HideTool() {
+    if (tool) tool->SetActive(false);
+}
+
+void UserControl::StartStrokeSound(int sfx) {
+    if (playSFX || !SoundManager::Ins) return;
+    playSFX = SoundManager::Ins->PlaySFX(sfx, true);
+}
+
+void UserControl::StopStrokeSound() {
+    if (playSFX) playSFX->Stop();
+    playSFX = nullptr;
+}
+
+void UserControl::BuzzIfOn() {
+    if (GameplayControl::Ins) GameplayControl::Ins->Vibrate();
+}
+
+void UserControl::RequestCheck(const engine::Args& par) {
+    if (GameplayControl::Ins) GameplayControl::Ins->CheckWin(par);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The touch input controller. Every frame it follows the first finger, moves the tool of the
+// running level's kind under it (eraser, pen), probes the level's collision layers and, at the
+// moments that decide a level, asks the gameplay controller to check for a win. It pauses the
+// tutorial hand while the player touches the level, plays the looping stroke sounds and buzzes
+// on a stroke that went wrong.
+
+#include <string>
+
+#include "engine/core/Args.h"
+#include "engine/core/Math.h"
+#include "engine/core/Notice.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Fields.h"
+#include "gameplay/LevelType.h"
+
+namespace engine {
+class AudioSource;
+class LineRenderer;
+class Node;
+class StrokeCamera;
+}  // namespace engine
+
+class UserControl : public engine::Component {
+  public:
+    static UserControl* Ins;
+    // The render target the eraser camera draws into and erase levels' masks read.
+    static constexpr const char* kEraseTextureName = "EraseTexture";
+    // Probe radius of the eraser, world units.
+    static constexpr float kEraseProbeRadius = 0.2f;
+    // Two points closer than this are the same point.
+    static constexpr float kSamePoint = 1e-5f;
+    static constexpr int kDrawSound = 1;
+    static constexpr int kEraseSound = 2;
+
+    engine::Notice PauseTutorial;
+    engine::Notice ResumeTutorial;
+    engine::LineRenderer* DrawLine = nullptr;
+    engine::LineRenderer* EraseLine = nullptr;
+    bool IsClear = false;
+    bool IsTouched = false;
+    float lineLong = 0;
+    bool IsPlaying = false;
+    bool IsWin = false;
+    engine::Node* DrawPen = nullptr;
+    engine::Node* EraseEraser = nullptr;
+    engine::StrokeCamera* EraseCam = nullptr;
+
+    void OnStartLevel(LevelType levelType);
+    void OnEndLevel();
+    void ResetLine();
+
+    static void Describe(engine::FieldList<UserControl>& f);
+
+  protected:
+    void OnCreated() override;
+    void OnFirstActive() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
+
+  private:
+    void TouchDown(engine::Vec2 p);
+    void TouchMove(engine::Vec2 p);
+    void TouchUp();
+
+    void EraseDown(engine::Vec2 p);
+    void EraseMove(engine::Vec2 p);
+    void EraseUp();
+    void DrawDown(engine::Vec2 p);
+    void DrawMove(engine::Vec2 p);
+    void DrawUp();
+
+    // One all-circle probe of the eraser: the stroke stays valid on a pass box, and each
+    // checkpoint met is counted and switched off.
+    void ProbeEraser(engine::Vec2 p, bool logHits);
+    // Whether `p` is the line's last point; a line without points has none.
+    static bool IsLastPoint(const engine::LineRenderer* line, engine::Vec2 p);
+    void MoveTool(engine::Vec2 p);
+    void ShowTool(engine::Vec2 p);
+    void HideTool();
+    void StartStrokeSound(int sfx);
+    void StopStrokeSound();
+    void BuzzIfOn();
+    void RequestCheck(const engine::Args& par);
+
+    int raycastMask = 0;
+    int moveItemMask = 0;
+    int numPointPass = 0;
+    LevelType curLevelType = LevelType::Erase;
+    engine::Node* tool = nullptr;
+    bool eraseTextureMade_ = false;
+    engine::AudioSource* playSFX = nullptr;
+    engine::Vec2 moveItemDistance{0, 0};
+    float scanTime = 0;
+};

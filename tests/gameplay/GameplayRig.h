@@ -1,0 +1,134 @@
+#pragma once
+// The gameplay controllers of the start scene with the test levels under tests/fixtures/Levels,
+// driven by scripted touches in canvas units (level coordinates, since the level area sits at the
+// canvas centre). Analytics and vibrations are recorded.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/GameComponents.h"
+#include "data/DynamicDataControl.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Device.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Resources.h"
+#include "gameplay/BaseLevelControl.h"
+#include "gameplay/GameplayControl.h"
+#include "gameplay/UserControl.h"
+#include "services/ServiceFakes.h"
+#include "services/ServiceHub.h"
+#include "support/TestWorld.h"
+
+namespace testing_support {
+
+// A level that answers every check as the test says (or not at all) and keeps what it was sent.
+class ScriptedLevelControl : public BaseLevelControl {
+  public:
+    static inline std::optional<bool> answer;
+    std::vector<engine::Args> checks;
+    int starts = 0, hints = 0, ends = 0;
+
+    void OnLevelStart() override { ++starts; }
+    void OnUseHint() override { ++hints; }
+    void OnLevelEnd() override { ++ends; }
+    void CheckWin(const engine::Args& par, CheckCallback AfterCheck) override {
+        checks.push_back(par);
+        if (!answer) return;
+        if (*answer) OnLevelEnd();
+        AfterCheck(*answer);
+    }
+    static void Describe(engine::FieldList<ScriptedLevelControl>& f) {
+        BaseLevelControl::Describe(f);
+    }
+};
+
+class GameplayRig {
+  public:
+    // Longest finger step between two frames, canvas units: short enough that the eraser's
+    // probe never jumps over a checkpoint.
+    static constexpr float kStep = 16;
+
+    TestWorld tw;
+    std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    int rumbles = 0;
+    int wins = 0, pauses = 0, resumes = 0;
+    engine::LogCapture log;
+
+    GameplayRig() {
+        RegisterGameComponents();
+        static const bool registered = [] {
+            engine::ComponentRegistry::Global().Register<ScriptedLevelControl>(
+                "ScriptedLevelControl");
+            return true;
+        }();
+        (void)registered;
+        ScriptedLevelControl::answer.reset();
+        tw.UseFixtures();
+        tw->Service<ServiceHub>().SetAnalytics(analytics);
+        engine::Device::SetRumble([this](int) {
+            ++rumbles;
+            return true;
+        });
+        auto scene = tw->GetResources().LoadTemplate("Scenes/GameplayRig");
+        tw->LoadScene(*scene);
+        tw.Step();
+        Gameplay().Win += [this] { ++wins; };
+        User().PauseTutorial += [this] { ++pauses; };
+        User().ResumeTutorial += [this] { ++resumes; };
+    }
+    ~GameplayRig() { engine::Device::SetRumble(nullptr); }
+    GameplayRig(const GameplayRig&) = delete;
+    GameplayRig& operator=(const GameplayRig&) = delete;
+
+    GameplayControl& Gameplay() { return *GameplayControl::Ins; }
+    UserControl& User() { return *UserControl::Ins; }
+    DynamicDataControl& Data() { return *DynamicDataControl::Ins; }
+    engine::Input& Input() { return tw->Service<engine::Input>(); }
+    template <class T = BaseLevelControl>
+    T* Level() {
+        return dynamic_cast<T*>(Gameplay().curLevel);
+    }
+
+    bool Open(int level, GameplayType mode = GameplayType::Endless) {
+        const bool ok = Gameplay().CreateLevel(level, mode);
+        tw.Step();
+        return ok;
+    }
+
+    void Down(engine::Vec2 p, int finger = 0) {
+        Input().PointerDown(finger, p);
+        tw.Step();
+        at_ = p;
+    }
+    // Moves in frames of at most kStep units.
+    void MoveTo(engine::Vec2 p, int finger = 0) {
+        const float length = engine::Vec2::Distance(at_, p);
+        const int steps = std::max(1, static_cast<int>(std::ceil(length / kStep)));
+        const engine::Vec2 from = at_;
+        for (int i = 1; i <= steps; ++i) {
+            Input().PointerMove(finger, from + (p - from) * (static_cast<float>(i) / steps));
+            tw.Step();
+        }
+        at_ = p;
+    }
+    void Up(int finger = 0) {
+        Input().PointerUp(finger, at_);
+        tw.Step();
+    }
+    // Down at the first point, through the others, up at the last.
+    void Stroke(const std::vector<engine::Vec2>& points) {
+        if (points.empty()) return;
+        Down(points.front());
+        for (size_t i = 1; i < points.size(); ++i) MoveTo(points[i]);
+        Up();
+    }
+
+    int Events(const std::string& name) const { return analytics->Analytics(name); }
+
+  private:
+    engine::Vec2 at_{};
+};
+
+}  // namespace testing_support
