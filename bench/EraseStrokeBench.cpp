@@ -11,11 +11,17 @@
 #include <cmath>
 #include <memory>
 
+#include "app/DevLevelFrame.h"
+#include "app/GameComponents.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/PrefStore.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/RenderTargets.h"
 #include "engine/render/StrokeCamera.h"
+#include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
+#include "gameplay/UserControl.h"
 
 namespace {
 
@@ -108,5 +114,46 @@ void BM_ClearWholeErasePicture(benchmark::State& state) {
     state.counters["pixels/frame"] = static_cast<double>(kW) * kH;
 }
 BENCHMARK(BM_ClearWholeErasePicture)->Unit(benchmark::kMicrosecond);
+
+// The whole game frame of a stroke on a sample erase level: the finger's move read, the eraser's
+// probe of the level's checkpoints and pass box, the point appended, the stroke stamped after the
+// frame, and the changed region sent to the screen's texture.
+void BM_EraseStrokeGameFrame(benchmark::State& state) {
+    engine::Log::SetEcho(false);
+    RegisterGameComponents();
+    engine::World world;
+    world.SetPrefs(engine::PrefStore::InMemory());
+    world.GetResources().SetRoot(LAMPLIT_ASSET_DIR);
+    auto scene = world.GetResources().LoadTemplate("Scenes/LevelFrame");
+    UploadRig rig;
+    if (!scene || !rig.texture) {
+        state.SkipWithError("no scene or no SDL software renderer");
+        return;
+    }
+    world.LoadScene(*scene);
+    FindLevelFrame(world)->startLevel = 2;
+    world.Step(1.0 / 60);
+    engine::RenderTarget* target =
+        world.Service<engine::RenderTargets>().Find(UserControl::kEraseTextureName);
+    if (!target) {
+        state.SkipWithError("no erase texture");
+        return;
+    }
+    engine::UploadChanges(*target, rig.texture, rig.uploaded);
+    auto& input = world.Service<engine::Input>();
+    // Back and forth over the middle of the picture, 20 canvas units (10 target pixels) a frame.
+    engine::Vec2 at{-300, 0};
+    float dx = 20;
+    input.PointerDown(0, at);
+    world.Step(1.0 / 60);
+    for (auto _ : state) {
+        at.x += dx;
+        if (std::abs(at.x) > 300) dx = -dx;
+        input.PointerMove(0, at);
+        world.Step(1.0 / 60);
+        engine::UploadChanges(*target, rig.texture, rig.uploaded);
+    }
+}
+BENCHMARK(BM_EraseStrokeGameFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

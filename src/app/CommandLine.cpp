@@ -36,6 +36,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
             },
             "NAME");
 
+    app.add_option("--level", o.level,
+                   "Open level N in a bare frame, to play it without the menus (developer aid)")
+        ->check(CLI::PositiveNumber);
+    std::string mode = "endless";
+    app.add_option("--mode", mode, "The mode of --level: endless (default) or finditem")
+        ->check(CLI::IsMember({"endless", "finditem"}));
     // CLI11 wants the program name first and parses the rest in reverse.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -50,6 +56,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
         err << "lamplit: " << e.what() << "\n\n" << app.help();
         parsed.exitCode = kUsageExitCode;
     }
+    o.findItemMode = mode == "finditem";
+    if (o.level) o.scene = "LevelFrame";
     return parsed;
 }
 

@@ -19,6 +19,10 @@ struct GameOptions {
     std::optional<std::filesystem::path> screenshot;
     // The scene to start with, from "Scenes/<name>".
     std::string scene = "Start";
+    // Developer aid: open this level in a bare frame (the scene "LevelFrame") instead of the game.
+    std::optional<int> level;
+    // The mode of --level: false for the endless levels, true for the find-item levels.
+    bool findItemMode = false;
 };
 
 struct ParsedCommandLine {

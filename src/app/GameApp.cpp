@@ -4,6 +4,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/DevLevelFrame.h"
 #include "app/GameComponents.h"
 #include "engine/audio/SdlAudio.h"
 #include "engine/backend/HeadlessBackend.h"
@@ -53,6 +54,15 @@ bool GameApp::Boot() {
         return false;
     }
     world_->LoadScene(*scene);
+    if (options_.level) {
+        auto* frame = FindLevelFrame(*world_);
+        if (!frame) {
+            engine::Log::Error("The scene " + scenePath + " has no DevLevelFrame");
+            return false;
+        }
+        frame->startLevel = *options_.level;
+        frame->startMode = options_.findItemMode ? GameplayType::FindItem : GameplayType::Endless;
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/GameComponents.h"
 
+#include "app/DevLevelFrame.h"
 #include "data/DynamicDataControl.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/input/InputComponents.h"
@@ -67,6 +68,8 @@ void RegisterGameComponents() {
     registry.Register<GameLogoEffect>("GameLogoEffect");
     registry.Register<HeartBeatEffect>("HeartBeatEffect");
     registry.Register<RotateAnim>("RotateAnim");
+    // app
+    registry.Register<DevLevelFrame>("DevLevelFrame");
     // services
     registry.Register<RemoteConfigManager>("RemoteConfigManager");
     registry.Register<HouseAdSettings>("HouseAdSettings");

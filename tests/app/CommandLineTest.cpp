@@ -27,6 +27,17 @@ TEST(CommandLineTest, ReadsEveryFlag) {
     EXPECT_FALSE(Parse({}).options.headless);
 }
 
+TEST(CommandLineTest, ALevelOpensInTheBareFrame) {
+    const auto endless = Parse({"--level", "7"});
+    EXPECT_FALSE(endless.exitCode);
+    EXPECT_EQ(endless.options.level, 7);
+    EXPECT_EQ(endless.options.scene, "LevelFrame");
+    EXPECT_FALSE(endless.options.findItemMode);
+    EXPECT_TRUE(Parse({"--level", "2", "--mode", "finditem"}).options.findItemMode);
+    EXPECT_EQ(Parse({}).options.scene, "Start");
+    EXPECT_FALSE(Parse({}).options.level);
+}
+
 TEST(CommandLineTest, HelpVersionAndBadFlags) {
     struct Case {
         std::vector<std::string> args;
@@ -38,7 +49,8 @@ TEST(CommandLineTest, HelpVersionAndBadFlags) {
         {{"--help"}, 0, false, "--data-dir"},   {{"--version"}, 0, false, "lamplit 0."},
         {{"--bogus"}, 2, true, "--headless"},   {{"--frames"}, 2, true, "Usage"},
         {{"--frames", "-3"}, 2, true, "Usage"}, {{"--frames", "ten"}, 2, true, "Usage"},
-        {{"stray"}, 2, true, "Usage"},
+        {{"stray"}, 2, true, "Usage"},          {{"--level", "0"}, 2, true, "Usage"},
+        {{"--mode", "hard"}, 2, true, "Usage"},
     };
     for (const Case& c : cases) {
         std::string out, err;

@@ -1,0 +1,47 @@
+#pragma once
+// A bare frame around one level, for playing levels without the menus (`lamplit --level N`):
+// the level's number, kind and riddle above it, a hint, replay and next buttons below, and a
+// check mark when it is won. Developer aid; the game's own screens do the same job for players.
+
+#include "engine/input/Button.h"
+#include "engine/render/Graphic.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Fields.h"
+#include "gameplay/LevelType.h"
+
+class DevLevelFrame : public engine::Component {
+  public:
+    // Set before the first frame by the start-up code.
+    int startLevel = 1;
+    GameplayType startMode = GameplayType::Endless;
+
+    engine::Node* LevelParent = nullptr;
+    engine::Text* LevelText = nullptr;
+    engine::Text* CommentText = nullptr;
+    engine::Button* HintButton = nullptr;
+    engine::Button* PrevButton = nullptr;
+    engine::Button* ReplayButton = nullptr;
+    engine::Button* NextButton = nullptr;
+    engine::Node* CheckIcon = nullptr;
+
+    static void Describe(engine::FieldList<DevLevelFrame>& f) {
+        f.Field("LevelParent", &DevLevelFrame::LevelParent);
+        f.Field("LevelText", &DevLevelFrame::LevelText);
+        f.Field("CommentText", &DevLevelFrame::CommentText);
+        f.Field("HintButton", &DevLevelFrame::HintButton);
+        f.Field("PrevButton", &DevLevelFrame::PrevButton);
+        f.Field("ReplayButton", &DevLevelFrame::ReplayButton);
+        f.Field("NextButton", &DevLevelFrame::NextButton);
+        f.Field("CheckIcon", &DevLevelFrame::CheckIcon);
+    }
+
+  protected:
+    void OnFirstActive() override;
+
+  private:
+    void Refresh();
+    void OnWin();
+};
+
+// The frame of a loaded scene, or null.
+DevLevelFrame* FindLevelFrame(engine::World& world);
