@@ -186,6 +186,53 @@ TEST_F(EraseMaskTest, AHiddenLineRendererIsNotOnScreen) {
     EXPECT_TRUE(Near(testing_support::PixelAt(Frame(), {0, 0}), kGreen));
 }
 
+TEST_F(EraseMaskTest, NestedAndFadedEraseNodes) {
+    struct Case {
+        const char* name;
+        bool nested;       // a second erase node with a green picture inside the first
+        float groupAlpha;  // a canvas group on the outer erase node
+        Rgb onStroke, besideStroke;
+    };
+    const Case cases[] = {
+        {"nested", true, 1, kBlue, kGreen},
+        {"faded", false, 0.5f, kBlue, {128, 0, 128}},
+        {"nested and faded", true, 0.5f, kBlue, {64, 128, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw.Reset(engine::PrefStore::InMemory());
+        Build(kOutW, kOutH);
+        if (c.nested) {
+            Node* inner = tw->CreateNode("Inner", mask);
+            inner->Layout().sizeDelta = {400, 400};
+            auto* raw = inner->AddComponent<engine::RawImage>();
+            raw->texture = "Erase";
+            raw->mode = engine::RawImageMode::EraseChildren;
+            Box("Green", {400, 400}, {0, 1, 0, 1}, inner);
+        }
+        if (c.groupAlpha < 1) mask->AddComponent<engine::CanvasGroup>()->alpha = c.groupAlpha;
+        Stroke();
+        const PixelImage image = Frame();
+        EXPECT_TRUE(Near(testing_support::PixelAt(image, {0, 0}), c.onStroke));
+        EXPECT_TRUE(Near(testing_support::PixelAt(image, {0, 150}), c.besideStroke));
+    }
+}
+
+TEST_F(EraseMaskTest, AResetDeviceGetsTheWholeTargetAgain) {
+    Build(kOutW, kOutH);
+    Stroke();
+    ASSERT_TRUE(Near(testing_support::PixelAt(Frame(), {0, 0}), kBlue));
+    // Wiped behind the renderer's back: what it shows now differs from what the target holds,
+    // as a texture does whose contents the device threw away.
+    engine::RenderTarget& target = *tw->Service<engine::RenderTargets>().Find("Erase");
+    std::memset(target.Pixels(), 0, static_cast<size_t>(target.Width()) * target.Height() * 4);
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    SDL_PushEvent(&reset);
+    EXPECT_TRUE(Near(testing_support::PixelAt(Frame(), {0, 0}), kRed));
+    SDL_FlushEvent(SDL_RENDER_DEVICE_RESET);
+}
+
 // --- the window's renderers ---------------------------------------------------------------------
 
 bool Installed(const char* tool) {

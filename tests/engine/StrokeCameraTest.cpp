@@ -51,8 +51,10 @@ class StrokeCameraTest : public ::testing::Test {
     }
     int CountStamped() {
         int n = 0;
-        const uint8_t* p = Target().Pixels();
-        for (size_t i = 3; i < static_cast<size_t>(kW) * kH * 4; i += 4) n += p[i] > 0;
+        const RenderTarget& target = Target();
+        const uint8_t* p = target.Pixels();
+        const size_t bytes = static_cast<size_t>(target.Width()) * target.Height() * 4;
+        for (size_t i = 3; i < bytes; i += 4) n += p[i] > 0;
         return n;
     }
 
@@ -159,6 +161,66 @@ TEST_F(StrokeCameraTest, ARestartedLineIsANewStroke) {
         EXPECT_EQ(Alpha(192, 2 * 192), 255);    // the second is drawn in full
         EXPECT_EQ(Alpha(-192, 0), 0);           // and the two are not joined
         EXPECT_EQ(Alpha(0, 0), 0);
+    }
+}
+
+TEST_F(StrokeCameraTest, ALineEditedBeforeItsEndIsDrawnAsItIsNow) {
+    // The first stroke runs along y = 2 from x = -1 to x = 1. Each edit moves its middle point
+    // down to (0, -2), where nothing was drawn; whatever the line shows must land there.
+    struct Case {
+        const char* name;
+        void (*edit)(LineRenderer&);
+    };
+    const Case cases[] = {
+        {"a middle point moved, same count",
+         [](LineRenderer& l) {
+             l.SetPosition(1, {0, -2});
+         }},
+        {"a middle point moved, then a point added",
+         [](LineRenderer& l) {
+             l.SetPosition(1, {0, -2});
+             l.AddPosition({1.2f, 2});
+         }},
+        {"replaced wholesale, same count and same ends",
+         [](LineRenderer& l) {
+             l.points = {{-1, 2}, {0, -2}, {1, 2}};
+         }},
+        {"a middle point removed and another put in its place",
+         [](LineRenderer& l) {
+             l.points.erase(l.points.begin() + 1);
+             l.points.insert(l.points.begin() + 1, Vec2{0, -2});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera->Clear();
+        line->points = {{-1, 2}, {0, 2}, {1, 2}};
+        tw.Step();
+        ASSERT_EQ(Alpha(0, -2 * 192), 255);
+        ASSERT_EQ(Alpha(0, 2 * 192), 0);
+        c.edit(*line);
+        tw.Step();
+        EXPECT_EQ(Alpha(0, 2 * 192), 255);      // the edited line's new middle
+        EXPECT_EQ(Alpha(-192, -2 * 192), 255);  // and what was drawn before stays
+    }
+}
+
+TEST_F(StrokeCameraTest, ATargetMadeAgainGetsTheCurrentStroke) {
+    struct Case {
+        const char* name;
+        int w, h;
+    };
+    const Case cases[] = {{"the same size", kW, kH}, {"another size", kW / 2, kH / 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera->CreateTarget("Erase", kW, kH);
+        line->points = {{0, 0}, {0.5f, 0}};
+        tw.Step();
+        camera->CreateTarget("Erase", c.w, c.h);
+        tw.Step();
+        EXPECT_GT(CountStamped(), 0);  // the finger is still down: its stroke shows
+        line->Clear();
+        tw.Step();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -266,19 +267,41 @@ struct Renderer::Impl {
     CanvasViewport viewport;
     std::unique_ptr<Image> particleShape = std::make_unique<Image>();  // default shape values
 
+    // Set when the graphics device was reset (a phone's GL context lost in the background, a
+    // lost Direct3D device): every texture's contents are gone, so the next frame makes them
+    // again and sends every render target whole. A reset of only the render targets needs
+    // nothing: the frame and scratch targets are drawn afresh every frame.
+    std::atomic<bool> texturesLost{false};
+    static int WatchDeviceReset(void* self, SDL_Event* event) {
+        if (event->type == SDL_RENDER_DEVICE_RESET) static_cast<Impl*>(self)->texturesLost = true;
+        return 0;
+    }
+
     explicit Impl(SDL_Renderer* r) : sdl(r) {
         if (!TTF_WasInit() && TTF_Init() != 0)
             Log::Error(std::string("TTF_Init: ") + TTF_GetError());
+        SDL_AddEventWatch(&Impl::WatchDeviceReset, this);
     }
     ~Impl() {
-        for (auto& [name, t] : pictures) Destroy(t);
+        SDL_DelEventWatch(&Impl::WatchDeviceReset, this);
+        ForgetTextures();
         for (auto& [key, f] : fonts)
             if (f.font) TTF_CloseFont(f.font);
         if (emojiFont) TTF_CloseFont(emojiFont);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    void ForgetTextures() {
+        for (auto& [name, t] : pictures) Destroy(t);
+        pictures.clear();
         for (auto& [key, t] : texts) Destroy(t.tex);
+        texts.clear();
         for (auto& [name, t] : targets) Destroy(t.tex);
+        targets.clear();
         Destroy(frameTexture);
         for (auto& t : scratch) Destroy(t);
+        scratch.clear();
     }
 
     // --- resources ----------------------------------------------------------------------------
@@ -1003,6 +1026,10 @@ Renderer::~Renderer() = default;
 void Renderer::Draw(World& world) {
     Impl& r = *impl_;
     ++r.frame;
+    if (r.texturesLost.exchange(false)) {
+        Log::Info("Renderer: the graphics device was reset; textures are made again");
+        r.ForgetTextures();
+    }
     r.assetRoot = world.GetResources().Root();
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(r.sdl, &outW, &outH);

@@ -45,11 +45,6 @@ class StrokeCameraSystem final : public FrameSystem {
     std::vector<Ref<StrokeCamera>> cameras_;
 };
 
-// Bit for bit, so a NaN point still equals itself and does not restart the stroke every frame.
-bool Same(Vec2 a, Vec2 b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 bool Finite(Vec2 p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
@@ -96,6 +91,7 @@ void StrokeCamera::CreateTarget(const std::string& name, int width, int height) 
     RenderTarget& target = GetWorld().Service<RenderTargets>().Create(name, width, height);
     target.Fill({1, 1, 1, 0});
     targetTexture = name;
+    stamped_.clear();  // a kept target was wiped: like a new one, it gets the current stroke
 }
 
 void StrokeCamera::Clear() {
@@ -103,12 +99,8 @@ void StrokeCamera::Clear() {
     if (!target) return;
     target->Fill({1, 1, 1, 0});
     targetSerial_ = target->Serial();
-    drawn_ = 0;
-    if (LineRenderer* l = Line(); l && !l->points.empty()) {
-        drawn_ = l->points.size();
-        firstPoint_ = l->points.front();
-        lastPoint_ = l->points.back();
-    }
+    stamped_.clear();
+    if (LineRenderer* l = Line()) stamped_ = l->points;
 }
 
 void StrokeCamera::Capture() {
@@ -117,13 +109,17 @@ void StrokeCamera::Capture() {
     if (!target || !l) return;
     if (target->Serial() != targetSerial_) {
         targetSerial_ = target->Serial();
-        drawn_ = 0;  // a new target has none of the current stroke yet
+        stamped_.clear();  // a new target has none of the current stroke yet
     }
     const std::vector<Vec2>& points = l->points;
-    if (points.size() < drawn_ || (drawn_ > 0 && (!Same(points.front(), firstPoint_) ||
-                                                  !Same(points[drawn_ - 1], lastPoint_))))
-        drawn_ = 0;
-    if (points.size() == drawn_) return;
+    // Compared whole, bit for bit (a NaN point still equals itself): a few kilobytes for a long
+    // stroke, and an edited middle is not missed.
+    if (!stamped_.empty() &&
+        (points.size() < stamped_.size() ||
+         std::memcmp(points.data(), stamped_.data(), stamped_.size() * sizeof(Vec2)) != 0))
+        stamped_.clear();
+    const size_t drawn = stamped_.size();
+    if (points.size() == drawn) return;
 
     Affine2 toWorld;
     float widthScale = 1;
@@ -138,14 +134,12 @@ void StrokeCamera::Capture() {
             const Vec2 p = toWorld.Apply(points[0]);
             changed = Stamp(*target, p, p, radius);
         }
-        for (size_t k = std::max<size_t>(drawn_, 1); k < points.size(); ++k)
+        for (size_t k = std::max<size_t>(drawn, 1); k < points.size(); ++k)
             changed = changed.Union(
                 Stamp(*target, toWorld.Apply(points[k - 1]), toWorld.Apply(points[k]), radius));
     }
     target->MarkChanged(changed);
-    drawn_ = points.size();
-    firstPoint_ = points.front();
-    lastPoint_ = points.back();
+    stamped_.insert(stamped_.end(), points.begin() + static_cast<ptrdiff_t>(drawn), points.end());
 }
 
 PixelRect StrokeCamera::Stamp(RenderTarget& target, Vec2 a, Vec2 b, float radius) {

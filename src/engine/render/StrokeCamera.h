@@ -2,12 +2,13 @@
 // Draws a line renderer into a render target and keeps what it has drawn: the eraser's picture.
 // After every frame it stamps the part of the line added since the last frame (round caps,
 // anti-aliased, white with coverage in alpha), touching only the pixels around the new segments
-// and marking just that region changed. A line that is emptied or restarted begins a new stroke;
-// the strokes drawn before stay until Clear(). The target is laid over the whole canvas: world
-// point p lands where the screen shows p.
+// and marking just that region changed. A line that is emptied, restarted or changed anywhere
+// before its end begins a new stroke; the strokes drawn before stay until Clear(). The target is
+// laid over the whole canvas: world point p lands where the screen shows p.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -49,10 +50,10 @@ class StrokeCamera : public Component {
 
     Ref<LineRenderer> lineRef_;            // guards `line` against a destroyed renderer
     LineRenderer* linePointer_ = nullptr;  // what `line` held when lineRef_ was taken
-    size_t drawn_ = 0;                     // points of the current stroke already stamped
-    Vec2 firstPoint_{};                    // the stroke's first point, to tell a restarted line
-    Vec2 lastPoint_{};                     // the last stamped point, to tell a rewritten line
-    uint64_t targetSerial_ = 0;            // a replaced target gets the current stroke again
+    // The current stroke's points already stamped: a line that no longer begins with them was
+    // restarted or edited, and is drawn again as it is now.
+    std::vector<Vec2> stamped_;
+    uint64_t targetSerial_ = 0;  // a replaced target gets the current stroke again
 };
 
 }  // namespace engine
