@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -268,6 +269,45 @@ TEST(SplitConvexTest, PiecesAreConvexSmallEnoughAndTileTheOutline) {
         EXPECT_GT(Area(piece), 0);
 }
 
+TEST(AddWorldPieceTest, KeptPiecesAreThickEnoughForBox2DWhereverTheyLie) {
+    // Slim triangles a few canvas units long, from flat to plainly thick, at growing distances.
+    // Whatever is kept must be as thick as the weld promises, measured without the far-out
+    // coordinates' rounding; Box2D aborts on a piece it finds flatter than its own limits.
+    const Vec2 origins[] = {{0, 0}, {3, -2}, {40, 25}, {187, 5880}, {-900, 700}, {9000, -9000}};
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (Vec2 origin : origins) {
+        SCOPED_TRACE(testing::Message() << "at " << origin.x << "," << origin.y);
+        int kept = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const float length = 0.006f + 0.05f * unit(random);
+            const float turn = 6.2831853f * unit(random);
+            const Vec2 along{std::cos(turn), std::sin(turn)};
+            const Vec2 across{-along.y, along.x};
+            const float height = 0.02f * std::pow(unit(random), 3.0f);
+            const std::vector<Vec2> piece{origin, origin + along * length,
+                                          origin + along * (2 * length) + across * height};
+            engine::WorldShape shape;
+            if (!engine::AddWorldPiece(piece, engine::Affine2{}, shape)) continue;
+            ++kept;
+            ASSERT_EQ(shape.pieces.size(), 1u);
+            const engine::ConvexPiece& p = shape.pieces[0];
+            double twiceArea = 0, longest = 0;
+            for (int k = 0; k < p.count; ++k) {
+                const Vec2 a = p.v[k], b = p.v[(k + 1) % p.count];
+                twiceArea += (double(a.x) - p.v[0].x) * (double(b.y) - p.v[0].y) -
+                             (double(a.y) - p.v[0].y) * (double(b.x) - p.v[0].x);
+                longest = std::max(longest, std::hypot(double(b.x) - a.x, double(b.y) - a.y));
+            }
+            ASSERT_GE(twiceArea / longest, 0.0049) << "kept a piece too flat, round " << i;
+            Vec2 centroid{0, 0};
+            for (int k = 0; k < p.count; ++k) centroid = centroid + p.v[k] / float(p.count);
+            EXPECT_TRUE(engine::ShapeContains(shape, centroid));
+        }
+        EXPECT_GT(kept, 100) << "thick pieces must still be kept";
+    }
+}
+
 TEST_F(Physics2DTest, WorldOutlineAndCircleSizeFollowTheNode) {
     Node* node = Child("Star", {192, 0});
     node->SetLocalScale({1, 3, 1});
@@ -470,6 +510,29 @@ TEST_F(Physics2DTest, AColliderDraggedAllSessionLongStillProbesRight) {
         item->GetNode().SetLocalPosition({at.x, at.y, 0});
         ASSERT_EQ(Physics().OverlapPoint(W(at), kAll), item) << i;
         ASSERT_EQ(Physics().OverlapPoint(W(at + Vec2{25, 0}), kAll), nullptr) << i;
+    }
+}
+
+TEST_F(Physics2DTest, CollidersAtTheFootOfAVeryTallTreeAreFoundWhereTheyStand) {
+    // Far more levels than one collider's share of the probes' transform cache.
+    Node* at = canvas;
+    std::vector<CircleCollider2D*> circles;
+    for (int depth = 1; depth <= 150; ++depth) {
+        at = Child("Level", {4, 2}, at);
+        at->SetLocalEuler({0, 0, 1});
+        if (depth % 40 == 30 && depth > 30) {
+            circles.push_back(AddCollider<CircleCollider2D>(at));
+            circles.back()->radius = 5;
+        }
+    }
+    for (Vec2 shift : {Vec2{0, 0}, Vec2{-192, 96}}) {
+        canvas->SetLocalPosition({shift.x / 192, shift.y / 192, 0});
+        for (CircleCollider2D* c : circles) {
+            const Vec2 centre = c->WorldCentre();
+            EXPECT_EQ(All(centre, 0.001f), std::vector<Collider2D*>{c});
+            EXPECT_EQ(Physics().OverlapPoint(centre + Vec2{0.02f, 0}, kAll), c);
+            EXPECT_EQ(Physics().OverlapPoint(centre + Vec2{0.03f, 0}, kAll), nullptr);
+        }
     }
 }
 
@@ -686,7 +749,10 @@ TEST_F(Physics2DTest, RandomOutlinesUnderRandomTransformsNeverUpsetBox2D) {
             poly->points.push_back(p);
         }
         box->size = {unit(random) * spread, unit(random) * spread * 1e-3f};
+        // Out to 5000 world units, where a small piece's corners carry few bits below the point.
+        const float reach = std::pow(10.0f, 6 * std::fabs(unit(random)));
         for (Node* n : {&poly->GetNode(), &box->GetNode()}) {
+            n->SetLocalPosition({unit(random) * reach, unit(random) * reach, 0});
             n->SetLocalEuler({0, 0, 180 * unit(random)});
             n->SetLocalScale(
                 {std::pow(10.0f, 2 * unit(random)), std::pow(10.0f, 2 * unit(random)), 1});

@@ -44,24 +44,25 @@ struct Physics2D::Impl {
         Affine2 toWorld;
     };
     Affine2 ToWorld(const Node& node) {
-        // A tree deeper than the table has room for (one node per collider and three parents
-        // each) is still right, just slower.
-        if (used * 2 >= memo.size()) return node.LocalToWorld();
+        // The table never gets more than half full, so every probe below ends at a free slot. A
+        // tree deeper than it has room for (one node per collider and three parents each) is
+        // still right, just slower. Fullness is checked as each node goes in, not on the way
+        // down: the parents of one chain all go in before the node itself does.
         const size_t mask = memo.size() - 1;
         size_t i = (reinterpret_cast<uintptr_t>(&node) * 0x9E3779B97F4A7C15ull >> 32) & mask;
         while (memo[i].stamp == stamp && memo[i].node != &node) i = (i + 1) & mask;
-        if (memo[i].stamp != stamp) {
-            const Affine2 local = Affine2::Compose(node.LocalPosition().xy(), node.LocalEuler().z,
-                                                   node.LocalScale().xy());
-            const Affine2 result = node.Parent() ? ToWorld(*node.Parent()) * local : local;
-            // The parent took a slot of its own; this node's may have been it, so probe again.
-            while (memo[i].stamp == stamp && memo[i].node != &node) i = (i + 1) & mask;
-            memo[i].node = &node;
-            memo[i].stamp = stamp;
-            memo[i].toWorld = result;
-            ++used;
-        }
-        return memo[i].toWorld;
+        if (memo[i].stamp == stamp) return memo[i].toWorld;
+        const Affine2 local = Affine2::Compose(node.LocalPosition().xy(), node.LocalEuler().z,
+                                               node.LocalScale().xy());
+        const Affine2 result = node.Parent() ? ToWorld(*node.Parent()) * local : local;
+        if ((used + 1) * 2 > memo.size()) return result;
+        // The parent took a slot of its own; this node's may have been it, so probe again.
+        while (memo[i].stamp == stamp && memo[i].node != &node) i = (i + 1) & mask;
+        memo[i].node = &node;
+        memo[i].stamp = stamp;
+        memo[i].toWorld = result;
+        ++used;
+        return result;
     }
     void StartMemo() {
         used = 0;

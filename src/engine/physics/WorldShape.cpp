@@ -25,9 +25,11 @@ float Cross(Vec2 a, Vec2 b) {
     return a.x * b.y - a.y * b.x;
 }
 
+// Summed about the first point: products of whole coordinates lose a small piece's area once it
+// lies a few dozen units out, and a piece Box2D finds flatter than we did aborts.
 float SignedArea(const std::vector<Vec2>& p) {
     float twice = 0;
-    for (size_t i = 0; i < p.size(); ++i) twice += Cross(p[i], p[(i + 1) % p.size()]);
+    for (size_t i = 1; i + 1 < p.size(); ++i) twice += Cross(p[i] - p[0], p[i + 1] - p[0]);
     return twice / 2;
 }
 
