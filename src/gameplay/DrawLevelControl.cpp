@@ -1,5 +1,6 @@
 #include "gameplay/DrawLevelControl.h"
 
+#include "engine/core/Log.h"
 #include "engine/scene/Node.h"
 
 bool DrawLevelControl::Accepts(float length) const {
@@ -9,6 +10,11 @@ bool DrawLevelControl::Accepts(float length) const {
 }
 
 void DrawLevelControl::OnLevelStart() {
+    // Written so that a NaN bound reads as an empty band too.
+    if (!(minLength * 0.85f <= maxLength))
+        engine::Log::Warning("DrawLevelControl: no line can win: minLength " +
+                             std::to_string(minLength) + ", maxLength " +
+                             std::to_string(maxLength));
     SetShown(Hint, false);
     SetShown(Win, false);
     SetShown(Base, true);

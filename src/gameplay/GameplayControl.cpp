@@ -90,7 +90,7 @@ bool GameplayControl::CreateLevel(int level, GameplayType type) {
         return false;
     }
 
-    if (curLevel) {
+    if (LiveLevel()) {
         // Hidden at once so its colliders and pictures are gone this frame; freed at frame end.
         engine::Node& old = curLevel->GetNode();
         old.SetActive(false);
@@ -103,14 +103,23 @@ bool GameplayControl::CreateLevel(int level, GameplayType type) {
     IsWin = false;
     levelParent->AddChild(std::move(built));
     curLevel = level_;
+    levelAlive_ = level_;
     curLevelType = curLevel->levelType;
     curLevel->OnLevelStart();
     if (UserControl::Ins) UserControl::Ins->OnStartLevel(curLevelType);
     return true;
 }
 
+BaseLevelControl* GameplayControl::LiveLevel() {
+    if (curLevel && !levelAlive_.Get()) {
+        engine::Log::Warning("The level was destroyed outside the gameplay controller");
+        curLevel = nullptr;
+    }
+    return curLevel;
+}
+
 void GameplayControl::CheckWin(const engine::Args& par) {
-    if (IsWin || !curLevel) return;
+    if (IsWin || !LiveLevel()) return;
     curLevel->CheckWin(par, [self = engine::Ref<GameplayControl>(this),
                              level = engine::Ref<engine::Component>(curLevel)](bool ok) {
         // A late answer from a level that has been replaced meanwhile is not this level's.
@@ -121,13 +130,14 @@ void GameplayControl::CheckWin(const engine::Args& par) {
 }
 
 void GameplayControl::AfterCheckWin(bool success) {
+    // A won level is done: a second success, or a failure arriving after a debug win, is not news.
+    if (IsWin) return;
     if (success) {
-        if (IsWin) return;  // a second success of the same level
         IsWin = true;
         OnWin();
         return;
     }
-    if (!curLevel || curLevel->levelType == LevelType::Scan ||
+    if (!LiveLevel() || curLevel->levelType == LevelType::Scan ||
         curLevel->levelType == LevelType::FindItem)
         return;
     engine::Log::Info("VibrateHere");
@@ -147,30 +157,37 @@ void GameplayControl::OnWin() {
 }
 
 void GameplayControl::CheatWin() {
-    if (!curLevel) return;
+    if (!LiveLevel()) return;
+    if (IsWin) {
+        engine::Log::Info("CheatWin: the level is already won");
+        return;
+    }
     curLevel->OnLevelEnd();
     IsWin = true;
     FinishWin();
 }
 
 void GameplayControl::FinishWin() {
+    // Taken before the notice: a handler may move straight on to another level.
+    const int won = curLevelIndex;
+    const GameplayType mode = gameplayType;
     if (SoundManager::Ins) SoundManager::Ins->PlaySFX(kWinSound, false);
     if (UserControl::Ins) {
         UserControl::Ins->IsPlaying = false;
         UserControl::Ins->IsWin = true;
     }
     Win.Raise();
-    SaveProgress();
+    SaveProgress(won, mode);
 }
 
-void GameplayControl::SaveProgress() {
+void GameplayControl::SaveProgress(int won, GameplayType mode) {
     auto* data = DynamicDataControl::Ins;
     if (!data) {
         engine::Log::Warning("No player data store: the progress of this win is not stored");
         return;
     }
-    const int next = curLevelIndex + 1;
-    if (gameplayType == GameplayType::FindItem) {
+    const int next = won + 1;
+    if (mode == GameplayType::FindItem) {
         data->SetFindItemCurLevel(next);
         data->SetFindItemCurPlayingLevel(next);
     } else {
@@ -185,7 +202,7 @@ void GameplayControl::OpenRate() {
 }
 
 void GameplayControl::ShowHint() {
-    if (curLevel) curLevel->OnUseHint();
+    if (LiveLevel()) curLevel->OnUseHint();
 }
 
 void GameplayControl::NextLevel() {

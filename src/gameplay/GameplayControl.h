@@ -64,10 +64,14 @@ class GameplayControl : public engine::Component {
     void OnDestroyed() override;
 
   private:
+    // curLevel, or null once its object has been destroyed by someone else.
+    BaseLevelControl* LiveLevel();
     void AfterCheckWin(bool success);
     // The end of a win shared by a real and a debug win: chime, input stopped, notice, progress.
     void FinishWin();
-    void SaveProgress();
+    void SaveProgress(int won, GameplayType mode);
     static void OpenRate();
     void LogEvent(const std::string& name);
+
+    engine::Ref<BaseLevelControl> levelAlive_;
 };

@@ -21,6 +21,11 @@ void MultiEraseLevelControl::OnLevelStart() {
         engine::Log::Warning("MultiEraseLevelControl: TotalLevelStep " +
                              std::to_string(TotalLevelStep) + " does not fit its " +
                              std::to_string(PointParent.size()) + " stages");
+    } else {
+        for (int s = 0; s < TotalLevelStep; ++s)
+            if (!PointParent[static_cast<size_t>(s)])
+                engine::Log::Warning("MultiEraseLevelControl: stage " + std::to_string(s) +
+                                     " has no checkpoints; any stroke passes it");
     }
     ShowOnly(PointParent, 0);
     for (auto* point : PointMulti)

@@ -105,7 +105,12 @@ void UserControl::ResetLine() {
 }
 
 void UserControl::OnFrame() {
-    if (!IsPlaying) return;
+    if (!IsPlaying) {
+        // The level ended under the finger (a debug win, say): the stroke goes with it rather
+        // than loop its sound and leave its tool and line over the solution.
+        if (IsTouched && IsStrokeKind()) AbandonStroke();
+        return;
+    }
     auto& input = GetWorld().Service<engine::Input>();
     if (input.TouchCount() == 0) return;
     const engine::Touch touch = input.GetTouch(0);
@@ -122,7 +127,10 @@ void UserControl::OnFrame() {
             break;
         case engine::TouchPhase::Stationary:
             break;
+        // A touch the platform takes away (focus lost, say) ends as a release would: the stroke
+        // is judged, so the checkpoints it switched off come back on a failure.
         case engine::TouchPhase::Ended:
+        case engine::TouchPhase::Canceled:
             if (!IsTouched) return;
             TouchUp();
             IsTouched = false;
@@ -131,9 +139,22 @@ void UserControl::OnFrame() {
                 ResumeTutorial.Raise();
             }
             break;
-        case engine::TouchPhase::Canceled:
-            break;
     }
+}
+
+bool UserControl::IsStrokeKind() const {
+    return curLevelType == LevelType::Erase || curLevelType == LevelType::Draw;
+}
+
+void UserControl::AbandonStroke() {
+    StopStrokeSound();
+    if (DrawLine) DrawLine->Clear();
+    if (EraseLine) EraseLine->Clear();
+    HideTool();
+    IsTouched = false;
+    IsClear = false;
+    lineLong = 0;
+    numPointPass = 0;
 }
 
 void UserControl::TouchDown(engine::Vec2 p) {

@@ -63,6 +63,11 @@ class UserControl : public engine::Component {
     void TouchMove(engine::Vec2 p);
     void TouchUp();
 
+    // Erase and draw touches are strokes, with a looping sound, a line and a tool.
+    bool IsStrokeKind() const;
+    // Ends a stroke without judging it.
+    void AbandonStroke();
+
     void EraseDown(engine::Vec2 p);
     void EraseMove(engine::Vec2 p);
     void EraseUp();

@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,73 @@ TEST_F(EraseTouchTest, NothingIsProcessedAfterAWin) {
     EXPECT_EQ(rig.pauses, pauses + 1) << "the next level listens again";
 }
 
+// The voice that plays a stroke's loop: the only one in the pool set to loop.
+engine::AudioSource* StrokeLoop() {
+    for (auto* voice : SoundManager::Ins->sourcePool)
+        if (voice->loop && voice->IsPlaying()) return voice;
+    return nullptr;
+}
+
+// A stroke that does not end in a release: the level ends under the finger, or the platform
+// takes the touch away (the window loses focus, say).
+class UnfinishedStrokeTest : public ::testing::Test {
+  protected:
+    struct Case {
+        const char* what;
+        int level;
+        bool erase;
+    };
+    const std::vector<Case> kinds{{"erase", kEraseLevel, true}, {"draw", kDrawLevel, false}};
+    engine::Node* Tool(const Case& c) {
+        return c.erase ? rig.User().EraseEraser : rig.User().DrawPen;
+    }
+    engine::LineRenderer* Line(const Case& c) {
+        return c.erase ? rig.User().EraseLine : rig.User().DrawLine;
+    }
+    // Down and halfway along: the loop plays and the tool shows.
+    void StartStroke(const Case& c) {
+        ASSERT_TRUE(rig.Open(c.level)) << c.what;
+        rig.Down({-260, 0});
+        rig.MoveTo({-100, 0});
+        ASSERT_NE(StrokeLoop(), nullptr) << c.what;
+        ASSERT_TRUE(Tool(c)->ActiveSelf()) << c.what;
+    }
+    void ExpectStrokeGone(const Case& c) {
+        EXPECT_EQ(StrokeLoop(), nullptr) << c.what << ": the loop stops";
+        EXPECT_FALSE(Tool(c)->ActiveSelf()) << c.what << ": the tool goes";
+        EXPECT_EQ(Line(c)->PositionCount(), 0) << c.what << ": the line goes";
+    }
+    GameplayRig rig;
+};
+
+TEST_F(UnfinishedStrokeTest, ALevelEndingUnderTheFingerEndsTheStroke) {
+    for (const Case& c : kinds) {
+        StartStroke(c);
+        rig.Gameplay().CheatWin();
+        rig.tw.Step();
+        ExpectStrokeGone(c);
+        rig.rumbles = 0;
+        rig.Up();
+        EXPECT_EQ(rig.rumbles, 0) << c.what << ": nothing is left to judge";
+    }
+}
+
+TEST_F(UnfinishedStrokeTest, ACancelledTouchEndsTheStrokeLikeARelease) {
+    for (const Case& c : kinds) {
+        StartStroke(c);
+        const int resumes = rig.resumes;
+        rig.Input().PointerCancel(0);
+        rig.tw.Step();
+        ExpectStrokeGone(c);
+        EXPECT_EQ(rig.resumes, resumes + 1) << c.what;
+        EXPECT_FALSE(rig.User().IsTouched) << c.what;
+        if (c.erase) {
+            for (auto* point : rig.Level<EraseLevelControl>()->Point)
+                EXPECT_TRUE(point->Enabled()) << "the counted checkpoints count again";
+        }
+    }
+}
+
 class MultiEraseTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -270,6 +338,43 @@ TEST_F(MultiEraseTest, ATickGrowsInThenFadesOutBetweenThreeAndFourSeconds) {
     EXPECT_NEAR(image->color.a, 0, 1e-3);
 }
 
+// Stage lists that do not fit TotalLevelStep, or hold holes: logged at start, played through
+// without touching what is not there.
+TEST(MultiEraseLevelData, BadStageListsAreLoggedAndPlayable) {
+    struct Case {
+        const char* what;
+        int totalSteps;
+        bool holes;
+        int goodStrokesToWin;
+    };
+    for (const Case& c : {Case{"more stages than lists", 5, false, 5},
+                          Case{"no stages", 0, false, 1}, Case{"null entries", 2, true, 2}}) {
+        testing_support::TestWorld tw;
+        engine::LogCapture log;
+        engine::Node* root = tw->CreateNode("Level");
+        auto* level = root->AddComponent<MultiEraseLevelControl>();
+        level->TotalLevelStep = c.totalSteps;
+        for (int s = 0; s < 2; ++s) {
+            engine::Node* points = tw->CreateNode("Points", root);
+            tw->CreateNode("P", points);
+            const bool hole = c.holes && s == 1;
+            level->PointParent.push_back(hole ? nullptr : points);
+            level->BaseMulti.push_back(hole ? nullptr : tw->CreateNode("Base", root));
+            level->HintMulti.push_back(nullptr);
+        }
+        level->OnLevelStart();
+        EXPECT_GE(log.CountAt(engine::LogLevel::Warning), 1) << c.what;
+        int answers = 0, strokes = 0;
+        while (answers == 0 && strokes < 10) {
+            ++strokes;
+            level->CheckWin({1}, [&](bool ok) { answers += ok ? 1 : 100; });
+            level->OnUseHint();
+        }
+        EXPECT_EQ(answers, 1) << c.what;
+        EXPECT_EQ(strokes, c.goodStrokesToWin) << c.what;
+    }
+}
+
 class DrawTouchTest : public ::testing::Test {
   protected:
     GameplayRig rig;
@@ -282,11 +387,31 @@ TEST_F(DrawTouchTest, TheLengthBandIncludesBothEnds) {
         bool wins;
     };
     for (const Case& c : {Case{3.4f, true}, Case{3.39f, false}, Case{6.0f, true},
-                          Case{6.01f, false}, Case{5.0f, true}, Case{0.0f, false}}) {
+                          Case{6.01f, false}, Case{5.0f, true}, Case{0.0f, false},
+                          Case{std::numeric_limits<float>::quiet_NaN(), false}}) {
         ASSERT_TRUE(rig.Open(kDrawLevel));
         rig.wins = 0;
         rig.Gameplay().CheckWin({c.length});
         EXPECT_EQ(rig.wins, c.wins ? 1 : 0) << c.length;
+    }
+}
+
+TEST(DrawLevelData, ABandNoLineCanMeetIsLogged) {
+    struct Case {
+        float minLength, maxLength;
+        bool warns;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{4, 6, false}, Case{4, 3.4f, false}, Case{10, 5, true},
+                          Case{nan, 15, true}, Case{0.5f, nan, true}}) {
+        testing_support::TestWorld tw;
+        engine::LogCapture log;
+        auto* level = tw->CreateNode("Level")->AddComponent<DrawLevelControl>();
+        level->minLength = c.minLength;
+        level->maxLength = c.maxLength;
+        level->OnLevelStart();
+        EXPECT_EQ(log.CountAt(engine::LogLevel::Warning) > 0, c.warns)
+            << c.minLength << " " << c.maxLength;
     }
 }
 

@@ -193,6 +193,67 @@ TEST_F(GameplayControlTest, TheDebugWinEndsTheLevelWithoutEventOrRatePopup) {
     EXPECT_FALSE(rig.User().IsPlaying);
 }
 
+TEST_F(GameplayControlTest, AWinHandlerThatMovesOnStoresTheProgressOfTheWonLevel) {
+    MapEverythingTo(8, 10);
+    ASSERT_TRUE(rig.Open(3));
+    rig.Gameplay().Win += [this] { rig.Gameplay().NextLevel(); };
+    Answer(true);
+    EXPECT_EQ(rig.Gameplay().curLevelIndex, 4);
+    EXPECT_EQ(rig.Data().CurLevel(), 4) << "level 4 is reached, not passed";
+    EXPECT_EQ(rig.Data().CurPlayingLevel(), 4);
+    EXPECT_FALSE(rig.Gameplay().IsWin) << "the new level is playing";
+    EXPECT_TRUE(rig.User().IsPlaying);
+}
+
+TEST_F(GameplayControlTest, AWonLevelIsNotWonAgainByTheDebugWin) {
+    MapEverythingTo(8, 10);
+    struct Case {
+        const char* how;
+        bool debug;
+    };
+    for (const Case& c :
+         {Case{"a solved level", false}, Case{"a level won by the debug win", true}}) {
+        ASSERT_TRUE(rig.Open(3)) << c.how;
+        rig.wins = 0;
+        if (c.debug)
+            rig.Gameplay().CheatWin();
+        else
+            Answer(true);
+        auto* level = rig.Level<ScriptedLevelControl>();
+        ASSERT_EQ(level->ends, 1) << c.how;
+        rig.Gameplay().CheatWin();
+        EXPECT_EQ(rig.wins, 1) << c.how << ": the screens celebrate once";
+        EXPECT_EQ(level->ends, 1) << c.how;
+    }
+}
+
+TEST_F(GameplayControlTest, ALateFailureOfAWonLevelIsSilent) {
+    MapEverythingTo(8, 10);
+    ScriptedLevelControl::later = true;
+    ASSERT_TRUE(rig.Open(3));
+    rig.Gameplay().CheckWin({0});
+    auto* level = rig.Level<ScriptedLevelControl>();
+    ASSERT_TRUE(level->pending);
+    rig.Gameplay().CheatWin();
+    level->pending(false);
+    EXPECT_EQ(rig.rumbles, 0);
+    EXPECT_EQ(rig.Events("level_failed_003"), 0);
+}
+
+TEST_F(GameplayControlTest, ALevelDestroyedBehindItsBackIsForgotten) {
+    MapEverythingTo(8, 10);
+    ASSERT_TRUE(rig.Open(3));
+    rig.Level()->GetNode().Destroy();  // as a screen clearing its level area might
+    rig.tw.Step();
+    rig.Gameplay().CheckWin({0});
+    rig.Gameplay().ShowHint();
+    rig.Gameplay().CheatWin();
+    EXPECT_EQ(rig.Gameplay().curLevel, nullptr);
+    EXPECT_EQ(rig.wins, 0) << "there was nothing to win";
+    ASSERT_TRUE(rig.Open(4));
+    EXPECT_EQ(rig.Gameplay().levelParent->ChildCount(), 1u);
+}
+
 TEST_F(GameplayControlTest, NavigationWrapsAfterTheLastLevel) {
     MapEverythingTo(8, 10);  // the rig's endless total is 8
     ASSERT_TRUE(rig.Open(8));

@@ -24,10 +24,13 @@
 namespace testing_support {
 
 // A level that answers every check as the test says (or not at all) and keeps what it was sent.
+// With `later` set it keeps the callback instead, for the test to answer whenever it likes.
 class ScriptedLevelControl : public BaseLevelControl {
   public:
     static inline std::optional<bool> answer;
+    static inline bool later = false;
     std::vector<engine::Args> checks;
+    CheckCallback pending;
     int starts = 0, hints = 0, ends = 0;
 
     void OnLevelStart() override { ++starts; }
@@ -35,6 +38,10 @@ class ScriptedLevelControl : public BaseLevelControl {
     void OnLevelEnd() override { ++ends; }
     void CheckWin(const engine::Args& par, CheckCallback AfterCheck) override {
         checks.push_back(par);
+        if (later) {
+            pending = std::move(AfterCheck);
+            return;
+        }
         if (!answer) return;
         if (*answer) OnLevelEnd();
         AfterCheck(*answer);
@@ -65,6 +72,7 @@ class GameplayRig {
         }();
         (void)registered;
         ScriptedLevelControl::answer.reset();
+        ScriptedLevelControl::later = false;
         tw.UseFixtures();
         tw->Service<ServiceHub>().SetAnalytics(analytics);
         engine::Device::SetRumble([this](int) {
