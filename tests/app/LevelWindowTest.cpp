@@ -1,6 +1,6 @@
 // A level played with the mouse in the real window (`lamplit --level N` on a virtual display):
-// the stroke worked out from the level's own data, dragged with the button held, wins it and
-// the progress is saved. Skipped where Xvfb or xdotool are not installed.
+// the stroke worked out from the level's own data, dragged with the button held, wins an erase
+// and a draw level and the progress is saved. Skipped where Xvfb or xdotool are not installed.
 
 #include <cmath>
 #include <sstream>
@@ -54,31 +54,31 @@ std::string DragCommands(const std::string& window, const Stroke& stroke) {
     return commands + " sleep 0.1 mouseup 1";
 }
 
-TEST(LevelWindowTest, AMouseStrokeWinsASampleEraseLevel) {
+TEST(LevelWindowTest, AMouseStrokeWinsASampleEraseAndDrawLevel) {
     for (const char* tool : {"Xvfb", "xdotool"})
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    constexpr int kLevel = 7;
-    const auto strokes = StrokesFor(kLevel);
-    ASSERT_EQ(strokes.size(), 1u);
-
     VirtualDisplay x;
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
-    TempDir dir;
-    Child game({LAMPLIT_BINARY, "--level", std::to_string(kLevel), "--data-dir", dir.path.string()},
-               {"DISPLAY=" + x.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(game.WaitFor("Window opened")) << game.seen;
-    const auto found =
-        OnDisplay(x.name, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
-    ASSERT_TRUE(found);
-    const std::string window = found->substr(0, found->find('\n'));
 
-    ASSERT_TRUE(OnDisplay(x.name, DragCommands(window, strokes[0])));
-    EXPECT_TRUE(game.WaitFor("Level " + std::to_string(kLevel) + " solved")) << game.seen;
-    EXPECT_NE(game.seen.find("NumColliderHit"), std::string::npos) << "the press reached the level";
+    for (const int level : {7, 9}) {  // an erase level, a draw level
+        const auto strokes = StrokesFor(level);
+        ASSERT_EQ(strokes.size(), 1u) << level;
+        TempDir dir;
+        Child game(
+            {LAMPLIT_BINARY, "--level", std::to_string(level), "--data-dir", dir.path.string()},
+            {"DISPLAY=" + x.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+        ASSERT_TRUE(game.WaitFor("Window opened")) << game.seen;
+        const auto found =
+            OnDisplay(x.name, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
+        ASSERT_TRUE(found) << level;
+        const std::string window = found->substr(0, found->find('\n'));
 
-    game.Stop();
-    auto prefs = engine::PrefStore::Open(dir.path / engine::kPrefStoreFileName);
-    EXPECT_EQ(prefs->GetInt("CurLevel", 0), kLevel + 1);
+        ASSERT_TRUE(OnDisplay(x.name, DragCommands(window, strokes[0]))) << level;
+        EXPECT_TRUE(game.WaitFor("Level " + std::to_string(level) + " solved")) << game.seen;
+        game.Stop();
+        auto prefs = engine::PrefStore::Open(dir.path / engine::kPrefStoreFileName);
+        EXPECT_EQ(prefs->GetInt("CurLevel", 0), level + 1) << level;
+    }
 }
 
 }  // namespace

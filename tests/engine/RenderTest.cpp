@@ -358,6 +358,18 @@ TEST(RenderViewportTest, CanvasIsLetterboxedAndMapsBothWays) {
     }
 }
 
+TEST(RenderTargetTest, PaintedBoundsWhatMayHoldColour) {
+    engine::RenderTarget target(64, 32);
+    EXPECT_TRUE(target.Painted().Empty()) << "a new target is clear";
+    target.MarkChanged({4, 4, 8, 8});
+    target.MarkChanged({30, 20, 10, 40});  // reaches past the bottom
+    EXPECT_EQ(target.Painted(), (engine::PixelRect{4, 4, 36, 28}));
+    target.Fill({1, 1, 1, 0});
+    EXPECT_TRUE(target.Painted().Empty()) << "cleared";
+    target.Fill({1, 1, 1, 0.5f});
+    EXPECT_EQ(target.Painted(), (engine::PixelRect{0, 0, 64, 32}));
+}
+
 TEST(RenderTargetTest, ChangesAreTrackedByVersion) {
     engine::RenderTarget target(64, 32);
     const uint64_t start = target.Version();

@@ -35,6 +35,7 @@ RenderTarget::RenderTarget(int width, int height)
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0),
       serial_(NextSerial()) {
     MarkChanged({0, 0, width_, height_});
+    painted_ = {};  // made clear
 }
 
 void RenderTarget::Fill(Color color) {
@@ -44,6 +45,7 @@ void RenderTarget::Fill(Color color) {
     const uint8_t px[4] = {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
     for (size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], px, 4);
     MarkChanged({0, 0, width_, height_});
+    if (px[3] == 0) painted_ = {};
 }
 
 void RenderTarget::WriteRegion(int x, int y, int w, int h, const uint8_t* rgba, int pitch) {
@@ -62,6 +64,7 @@ void RenderTarget::WriteRegion(int x, int y, int w, int h, const uint8_t* rgba, 
 void RenderTarget::MarkChanged(PixelRect region) {
     region = region.Intersect({0, 0, width_, height_});
     if (region.Empty()) return;
+    painted_ = painted_.Union(region);
     changes_.push_back({++version_, region});
     // Enough for several strokes a frame; a reader further behind uploads everything.
     if (changes_.size() > 64) changes_.erase(changes_.begin());

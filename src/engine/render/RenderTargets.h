@@ -47,6 +47,9 @@ class RenderTarget {
     uint64_t Serial() const { return serial_; }
     // The region changed after `version` (the whole target when that is too long ago).
     PixelRect ChangedSince(uint64_t version) const;
+    // Every pixel outside this rectangle is fully transparent (it bounds what was drawn since the
+    // target was last made clear), so an erase mask need not look outside it.
+    PixelRect Painted() const { return painted_; }
 
   private:
     int width_;
@@ -59,6 +62,7 @@ class RenderTarget {
     uint64_t version_ = 0;
     uint64_t serial_;
     std::vector<Change> changes_;  // the latest few, oldest first
+    PixelRect painted_;
 };
 
 // Sends what changed in `target` since `uploadedVersion` (0: everything) to `texture`, an RGBA32

@@ -870,12 +870,32 @@ struct Renderer::Impl {
         currentClip = {-1, -1, -1, -1};
     }
 
-    void BeginMask(World& world, const RawImage& raw, const SDL_Rect& region) {
+    // Output pixels that may hold erase colour: the target's painted part, laid over the canvas.
+    SDL_Rect PaintedOnOutput(const RenderTarget& target) const {
+        const PixelRect painted = target.Painted();
+        if (painted.Empty()) return {0, 0, 0, 0};
+        const float sx = kCanvasWidth * viewport.scale / static_cast<float>(target.Width());
+        const float sy = kCanvasHeight * viewport.scale / static_cast<float>(target.Height());
+        const int x0 = static_cast<int>(std::floor(viewport.x + painted.x * sx)) - 1;
+        const int y0 = static_cast<int>(std::floor(viewport.y + painted.y * sy)) - 1;
+        const int x1 = static_cast<int>(std::ceil(viewport.x + (painted.x + painted.w) * sx)) + 1;
+        const int y1 = static_cast<int>(std::ceil(viewport.y + (painted.y + painted.h) * sy)) + 1;
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    void BeginMask(World& world, const RawImage& raw, const SDL_Rect& nodeRegion) {
         const size_t depth = openMasks.size();
-        openMasks.push_back({region, false});
+        openMasks.push_back({nodeRegion, false});
         if (!frameTexture.texture) return;  // the frame goes straight to the output: no mask
         const Texture* erase = TargetTexture(world, raw.texture);
         if (!erase) return;
+        // Only where something was stamped can anything be rubbed out: a fresh level costs
+        // nothing, a stroke costs its own region.
+        const RenderTarget* target = world.Service<RenderTargets>().Find(raw.texture);
+        const SDL_Rect painted = target ? PaintedOnOutput(*target) : SDL_Rect{0, 0, 0, 0};
+        SDL_Rect region;
+        if (!SDL_IntersectRect(&nodeRegion, &painted, &region)) return;
+        openMasks.back().rect = region;
         if (scratch.size() <= depth) scratch.resize(depth + 1);
         Texture& u = scratch[depth];
         if (!EnsureTarget(u, frameTexture.w, frameTexture.h)) {
