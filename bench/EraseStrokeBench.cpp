@@ -124,14 +124,11 @@ void BM_EraseStrokeGameFrame(benchmark::State& state) {
     engine::World world;
     world.SetPrefs(engine::PrefStore::InMemory());
     world.GetResources().SetRoot(LAMPLIT_ASSET_DIR);
-    auto scene = world.GetResources().LoadTemplate("Scenes/LevelFrame");
     UploadRig rig;
-    if (!scene || !rig.texture) {
-        state.SkipWithError("no scene or no SDL software renderer");
+    if (!rig.texture || !LoadLevelFrame(world, 2)) {
+        state.SkipWithError("no SDL software renderer or no level frame");
         return;
     }
-    world.LoadScene(*scene);
-    FindLevelFrame(world)->startLevel = 2;
     world.Step(1.0 / 60);
     engine::RenderTarget* target =
         world.Service<engine::RenderTargets>().Find(UserControl::kEraseTextureName);

@@ -46,13 +46,10 @@ void BM_LevelFrame(benchmark::State& state) {
     engine::World world;
     world.SetPrefs(engine::PrefStore::InMemory());
     world.GetResources().SetRoot(LAMPLIT_ASSET_DIR);
-    auto scene = world.GetResources().LoadTemplate("Scenes/LevelFrame");
-    if (!scene) {
+    if (!LoadLevelFrame(world, static_cast<int>(state.range(0)))) {
         state.SkipWithError("the level frame does not load");
         return;
     }
-    world.LoadScene(*scene);
-    FindLevelFrame(world)->startLevel = static_cast<int>(state.range(0));
     world.Step(1.0 / 60);
     auto& input = world.Service<engine::Input>();
     input.PointerDown(0, {-150, 320});

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Tween.h"
 #include "gameplay/GameplayControl.h"
@@ -10,6 +11,26 @@ DevLevelFrame* FindLevelFrame(engine::World& world) {
     for (const auto& root : world.Roots())
         if (auto* frame = root->GetComponentInChildren<DevLevelFrame>(true)) return frame;
     return nullptr;
+}
+
+bool LoadLevelFrame(engine::World& world, int level, GameplayType mode) {
+    constexpr const char* kScene = "Scenes/LevelFrame";
+    auto scene = world.GetResources().LoadTemplate(kScene);
+    if (!scene) {
+        engine::Log::Error(std::string("The scene ") + kScene +
+                           " cannot load; is the asset folder right? (" +
+                           world.GetResources().Root().string() + ")");
+        return false;
+    }
+    world.LoadScene(*scene);
+    DevLevelFrame* frame = FindLevelFrame(world);
+    if (!frame) {
+        engine::Log::Error(std::string("The scene ") + kScene + " has no DevLevelFrame");
+        return false;
+    }
+    frame->startLevel = level;
+    frame->startMode = mode;
+    return true;
 }
 
 void DevLevelFrame::OnFirstActive() {

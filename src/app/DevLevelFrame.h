@@ -45,3 +45,8 @@ class DevLevelFrame : public engine::Component {
 
 // The frame of a loaded scene, or null.
 DevLevelFrame* FindLevelFrame(engine::World& world);
+
+// Loads the frame's scene ("Scenes/LevelFrame") into `world` and asks it for level `level` of
+// `mode`, which opens at the first frame. False, after a log line, when the scene does not load
+// or holds no frame.
+bool LoadLevelFrame(engine::World& world, int level, GameplayType mode = GameplayType::Endless);

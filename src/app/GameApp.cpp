@@ -46,6 +46,10 @@ bool GameApp::Boot() {
     if (!options_.headless) engine::InstallSdlAudio(*world_);
     InstallDesktopServices(*world_, dataDir, options_.headless);
 
+    if (options_.level)
+        return LoadLevelFrame(
+            *world_, *options_.level,
+            options_.findItemMode ? GameplayType::FindItem : GameplayType::Endless);
     const std::string scenePath = kSceneFolder + options_.scene;
     auto scene = world_->GetResources().LoadTemplate(scenePath);
     if (!scene) {
@@ -54,15 +58,6 @@ bool GameApp::Boot() {
         return false;
     }
     world_->LoadScene(*scene);
-    if (options_.level) {
-        auto* frame = FindLevelFrame(*world_);
-        if (!frame) {
-            engine::Log::Error("The scene " + scenePath + " has no DevLevelFrame");
-            return false;
-        }
-        frame->startLevel = *options_.level;
-        frame->startMode = options_.findItemMode ? GameplayType::FindItem : GameplayType::Endless;
-    }
     return true;
 }
 

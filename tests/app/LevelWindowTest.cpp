@@ -27,8 +27,7 @@ namespace {
 std::vector<Stroke> StrokesFor(int number) {
     TestWorld tw;
     RegisterGameComponents();
-    tw->LoadScene(*tw->GetResources().LoadTemplate("Scenes/LevelFrame"));
-    FindLevelFrame(*tw)->startLevel = number;
+    LoadLevelFrame(*tw, number);
     tw.Step();
     return GameplayControl::Ins && GameplayControl::Ins->curLevel
                ? SolveFromTemplate(*GameplayControl::Ins->curLevel)

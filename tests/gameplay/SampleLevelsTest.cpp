@@ -25,8 +25,7 @@ class SampleLevel {
   public:
     explicit SampleLevel(int level) {
         RegisterGameComponents();
-        tw->LoadScene(*tw->GetResources().LoadTemplate("Scenes/LevelFrame"));
-        FindLevelFrame(*tw)->startLevel = level;
+        LoadLevelFrame(*tw, level);
         tw.Step();
         GameplayControl::Ins->Win += [this] { ++wins; };
     }
