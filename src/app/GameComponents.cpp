@@ -9,10 +9,20 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "gameplay/DrawLevelControl.h"
 #include "gameplay/EraseLevelControl.h"
+#include "gameplay/FindItemControl.h"
+#include "gameplay/FindItemItemAnimControl.h"
+#include "gameplay/FindItemLevelControl.h"
+#include "gameplay/FindItemTickAnimControl.h"
 #include "gameplay/GameplayControl.h"
 #include "gameplay/Level18Stage2CompleteAnim.h"
+#include "gameplay/LevelMoveItemControl.h"
+#include "gameplay/LevelMovePointControl.h"
+#include "gameplay/MoveLevelControl.h"
 #include "gameplay/MultiEraseLevelControl.h"
 #include "gameplay/MultiEraseLevelSmallTickControl.h"
+#include "gameplay/MultiMoveLevelController.h"
+#include "gameplay/MultiOrderMoveLevelControl.h"
+#include "gameplay/ScanLevelControl.h"
 #include "gameplay/UserControl.h"
 #include "menus/AppLinkSettings.h"
 #include "menus/GameLogoEffect.h"
@@ -57,6 +67,16 @@ void RegisterGameComponents() {
     registry.Register<MultiEraseLevelSmallTickControl>("MultiEraseLevelSmallTickControl");
     registry.Register<DrawLevelControl>("DrawLevelControl");
     registry.Register<Level18Stage2CompleteAnim>("Level18Stage2CompleteAnim");
+    registry.Register<ScanLevelControl>("ScanLevelControl");
+    registry.Register<MoveLevelControl>("MoveLevelControl");
+    registry.Register<MultiMoveLevelController>("MultiMoveLevelController");
+    registry.Register<MultiOrderMoveLevelControl>("MultiOrderMoveLevelControl");
+    registry.Register<FindItemLevelControl>("FindItemLevelControl");
+    registry.Register<LevelMoveItemControl>("LevelMoveItemControl");
+    registry.Register<LevelMovePointControl>("LevelMovePointControl");
+    registry.Register<FindItemControl>("FindItemControl");
+    registry.Register<FindItemItemAnimControl>("FindItemItemAnimControl");
+    registry.Register<FindItemTickAnimControl>("FindItemTickAnimControl");
     // data
     registry.Register<DynamicDataControl>("DynamicDataControl");
     // menus

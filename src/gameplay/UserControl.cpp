@@ -14,7 +14,11 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 #include "gameplay/EraseLevelControl.h"
+#include "gameplay/FindItemControl.h"
 #include "gameplay/GameplayControl.h"
+#include "gameplay/LevelMoveItemControl.h"
+#include "gameplay/LevelMovePointControl.h"
+#include "gameplay/ScanLevelControl.h"
 #include "menus/SoundManager.h"
 
 UserControl* UserControl::Ins = nullptr;
@@ -61,12 +65,13 @@ void UserControl::OnStartLevel(LevelType levelType) {
     numPointPass = 0;
     IsPlaying = true;
     IsWin = false;
-    curLevelType = levelType;
     if (DrawLine) DrawLine->Clear();
     if (EraseLine) EraseLine->Clear();
     moveItemDistance = {0, 0};
+    scanTime = 0;
     StopStrokeSound();
     HideTool();
+    curLevelType = levelType;
     tool = nullptr;
     switch (levelType) {
         case LevelType::Erase: {
@@ -88,8 +93,18 @@ void UserControl::OnStartLevel(LevelType levelType) {
         case LevelType::Draw:
             tool = DrawPen;
             break;
-        default:
+        case LevelType::Scan: {
+            auto* level = GameplayControl::Ins
+                              ? dynamic_cast<ScanLevelControl*>(GameplayControl::Ins->curLevel)
+                              : nullptr;
+            if (level && level->ScanTool)
+                tool = level->ScanTool;
+            else
+                engine::Log::Warning("UserControl: the scan level has no ScanTool");
             break;
+        }
+        default:
+            break;  // a move level's tool is the item picked; find-item levels have none
     }
 }
 
@@ -126,13 +141,14 @@ void UserControl::OnFrame() {
             if (IsTouched) TouchMove(p);
             break;
         case engine::TouchPhase::Stationary:
+            if (IsTouched) TouchRest(p);
             break;
         // A touch the platform takes away (focus lost, say) ends as a release would: the stroke
         // is judged, so the checkpoints it switched off come back on a failure.
         case engine::TouchPhase::Ended:
         case engine::TouchPhase::Canceled:
             if (!IsTouched) return;
-            TouchUp();
+            TouchUp(p);
             IsTouched = false;
             if (curLevelType != LevelType::Move) {
                 engine::Log::Info("ResumeTutorial");
@@ -165,10 +181,17 @@ void UserControl::TouchDown(engine::Vec2 p) {
         case LevelType::Draw:
             DrawDown(p);
             break;
-        default:
+        case LevelType::Scan:
+            ScanDown();
             break;
+        case LevelType::Move:
+            if (!MoveDown(p)) return;
+            break;
+        case LevelType::FindItem:
+            FindDown(p);
+            return;
     }
-    ShowTool(p);
+    ShowTool(ToolPoint(p));
 }
 
 void UserControl::TouchMove(engine::Vec2 p) {
@@ -179,12 +202,26 @@ void UserControl::TouchMove(engine::Vec2 p) {
         case LevelType::Draw:
             DrawMove(p);
             break;
-        default:
+        case LevelType::Scan:
+            MoveTool(ToolPoint(p));
+            ScanDwell(ToolPoint(p), kScanDwellMoving);
+            break;
+        case LevelType::Move:
+            MoveDrag(p);
+            break;
+        case LevelType::FindItem:
             break;
     }
 }
 
-void UserControl::TouchUp() {
+void UserControl::TouchRest(engine::Vec2 p) {
+    // Only the scanner cares about a finger held still: it keeps dwelling.
+    if (curLevelType != LevelType::Scan) return;
+    MoveTool(ToolPoint(p));
+    ScanDwell(ToolPoint(p), kScanDwellResting);
+}
+
+void UserControl::TouchUp(engine::Vec2 p) {
     switch (curLevelType) {
         case LevelType::Erase:
             EraseUp();
@@ -192,7 +229,11 @@ void UserControl::TouchUp() {
         case LevelType::Draw:
             DrawUp();
             break;
-        default:
+        case LevelType::Move:
+            MoveUp(p);
+            break;
+        case LevelType::Scan:  // the scanner stays where it was left
+        case LevelType::FindItem:
             break;
     }
 }
@@ -275,6 +316,98 @@ void UserControl::DrawUp() {
     IsClear = false;
 }
 
+// --- scan -------------------------------------------------------------------------------------
+
+void UserControl::ScanDown() {
+    scanTime = 0;
+}
+
+void UserControl::ScanDwell(engine::Vec2 p, float dwell) {
+    engine::Collider2D* hit =
+        GetWorld().Service<engine::Physics2D>().OverlapCircle(p, kScanProbeRadius, raycastMask);
+    if (!hit) {
+        scanTime = 0;
+        return;
+    }
+    scanTime += static_cast<float>(GetWorld().GetClock().DeltaTime());
+    // Past the dwell every further frame on a target sends a check, one count higher, until
+    // the scanner leaves the targets for a frame.
+    if (scanTime < dwell) return;
+    ++numPointPass;
+    RequestCheck({numPointPass, hit->GetNode().InstanceId()});
+}
+
+// --- move -------------------------------------------------------------------------------------
+
+bool UserControl::MoveDown(engine::Vec2 p) {
+    // The probe looks under the finger. (An offset left over from a drag that the level ended
+    // itself would make it look beside the finger and pick the wrong item, or none.)
+    moveItemDistance = {0, 0};
+    auto& physics = GetWorld().Service<engine::Physics2D>();
+    engine::Collider2D* hit = physics.OverlapPoint(p, moveItemMask);
+    if (!hit) {
+        engine::Log::Info("HitColliderNull");
+        IsTouched = false;
+        ResumeTutorial.Raise();
+        return false;
+    }
+    engine::Log::Info("HitColliderNotNUll");
+    engine::Node& item = hit->GetNode();
+    tool = &item;
+    auto* control = item.GetComponent<LevelMoveItemControl>();
+    if (control && control->IsMoving) {
+        IsTouched = false;  // sliding back: it cannot be picked now
+        return true;
+    }
+    const engine::Vec3 at = item.WorldPosition();
+    moveItemDistance = {p.x - at.x, p.y - at.y};
+    if (control && physics.OverlapPoint(at.xy(), raycastMask)) RequestMoveCheck(at.xy(), false);
+    return true;
+}
+
+void UserControl::MoveDrag(engine::Vec2 p) {
+    const engine::Vec2 at = p - moveItemDistance;
+    MoveTool(at);
+    RequestMoveCheck(at, false);
+}
+
+void UserControl::MoveUp(engine::Vec2 p) {
+    engine::Log::Info("MoveRun");
+    RequestMoveCheck(p - moveItemDistance, true);
+    moveItemDistance = {0, 0};
+}
+
+void UserControl::RequestMoveCheck(engine::Vec2 itemPoint, bool released) {
+    engine::Node* item = tool.Get();
+    auto* control = item ? item->GetComponent<LevelMoveItemControl>() : nullptr;
+    if (!control) return;
+    engine::Collider2D* hit =
+        GetWorld().Service<engine::Physics2D>().OverlapPoint(itemPoint, raycastMask);
+    engine::Component* point = hit ? hit->GetNode().GetComponent<LevelMovePointControl>() : nullptr;
+    RequestCheck({hit != nullptr, static_cast<engine::Component*>(control), released, point});
+}
+
+// --- find -------------------------------------------------------------------------------------
+
+void UserControl::FindDown(engine::Vec2 p) {
+    // A tap decides at once; the rest of the touch is ignored.
+    IsTouched = false;
+    engine::Collider2D* hit = GetWorld().Service<engine::Physics2D>().OverlapPoint(p, raycastMask);
+    if (!hit) {
+        BuzzIfOn();  // a tap on the empty picture
+        return;
+    }
+    auto* item = hit->GetNode().GetComponent<FindItemControl>();
+    if (!item) {
+        engine::Log::Warning(
+            "UserControl: a tapped target of the find-item level has no "
+            "FindItemControl on " +
+            hit->GetNode().Name());
+        return;
+    }
+    RequestCheck({item->Id});
+}
+
 // --- shared -----------------------------------------------------------------------------------
 
 bool UserControl::IsLastPoint(const engine::LineRenderer* line, engine::Vec2 p) {
@@ -283,20 +416,26 @@ bool UserControl::IsLastPoint(const engine::LineRenderer* line, engine::Vec2 p) 
     return std::fabs(last.x - p.x) <= kSamePoint && std::fabs(last.y - p.y) <= kSamePoint;
 }
 
+engine::Vec2 UserControl::ToolPoint(engine::Vec2 p) const {
+    return curLevelType == LevelType::Scan ? engine::Vec2{p.x, p.y + kScanLift} : p;
+}
+
 void UserControl::MoveTool(engine::Vec2 p) {
-    if (!tool) return;
-    const float depth = tool->WorldPosition().z;
-    tool->SetWorldPosition({p.x, p.y, depth});
+    engine::Node* node = tool.Get();
+    if (!node) return;
+    const float depth = node->WorldPosition().z;
+    node->SetWorldPosition({p.x, p.y, depth});
 }
 
 void UserControl::ShowTool(engine::Vec2 p) {
-    if (!tool) return;
-    tool->SetActive(true);
+    engine::Node* node = tool.Get();
+    if (!node) return;
+    node->SetActive(true);
     MoveTool(p);
 }
 
 void UserControl::HideTool() {
-    if (tool) tool->SetActive(false);
+    if (engine::Node* node = tool.Get()) node->SetActive(false);
 }
 
 void UserControl::StartStrokeSound(int sfx) {

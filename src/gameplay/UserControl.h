@@ -32,6 +32,12 @@ class UserControl : public engine::Component {
     static constexpr float kSamePoint = 1e-5f;
     static constexpr int kDrawSound = 1;
     static constexpr int kEraseSound = 2;
+    // The scanner sits this far above the fingertip, world units, so the finger does not hide it.
+    static constexpr float kScanLift = 1;
+    static constexpr float kScanProbeRadius = 0.5f;
+    // Seconds the scanner must dwell on a target: moving over it, and held still.
+    static constexpr float kScanDwellMoving = 0.5f;
+    static constexpr float kScanDwellResting = 0.75f;
 
     engine::Notice PauseTutorial;
     engine::Notice ResumeTutorial;
@@ -61,7 +67,8 @@ class UserControl : public engine::Component {
   private:
     void TouchDown(engine::Vec2 p);
     void TouchMove(engine::Vec2 p);
-    void TouchUp();
+    void TouchRest(engine::Vec2 p);
+    void TouchUp(engine::Vec2 p);
 
     // Erase and draw touches are strokes, with a looping sound, a line and a tool.
     bool IsStrokeKind() const;
@@ -74,6 +81,18 @@ class UserControl : public engine::Component {
     void DrawDown(engine::Vec2 p);
     void DrawMove(engine::Vec2 p);
     void DrawUp();
+    void ScanDown();
+    // One frame of the scanner at `p` (already lifted): dwell on a target, a check past `dwell`.
+    void ScanDwell(engine::Vec2 p, float dwell);
+    // False when the touch-down picked nothing and the touch is over.
+    bool MoveDown(engine::Vec2 p);
+    void MoveDrag(engine::Vec2 p);
+    void MoveUp(engine::Vec2 p);
+    void FindDown(engine::Vec2 p);
+    // Where the tool of the running kind goes for a finger at `p`.
+    engine::Vec2 ToolPoint(engine::Vec2 p) const;
+    // The item's check: over a target (and which), the item, released.
+    void RequestMoveCheck(engine::Vec2 itemPoint, bool released);
 
     // One all-circle probe of the eraser: the stroke stays valid on a pass box, and each
     // checkpoint met is counted and switched off.
@@ -92,7 +111,8 @@ class UserControl : public engine::Component {
     int moveItemMask = 0;
     int numPointPass = 0;
     LevelType curLevelType = LevelType::Erase;
-    engine::Node* tool = nullptr;
+    // Weak: a move level's tool is one of its items, freed with the level.
+    engine::Ref<engine::Node> tool;
     bool eraseTextureMade_ = false;
     engine::AudioSource* playSFX = nullptr;
     engine::Vec2 moveItemDistance{0, 0};

@@ -1,6 +1,7 @@
 #include "engine/scene/Node.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scene/World.h"
 
@@ -203,6 +204,21 @@ Affine2 Node::LocalToWorld() const {
     const Vec3 p = LocalPosition();
     const Affine2 local = Affine2::Compose(p.xy(), euler_.z, scale_.xy());
     return parent_ ? parent_->LocalToWorld() * local : local;
+}
+
+void Node::SetParentKeepingWorld(Node* newParent) {
+    const Vec3 position = WorldPosition();
+    const float rotation = WorldRotationZ();
+    const Vec2 scale = WorldScale();
+    SetParent(newParent);
+    if (parent_ != newParent) return;  // refused (a cycle, or not placed yet)
+    const float parentRotation = parent_ ? parent_->WorldRotationZ() : 0.0f;
+    const Vec2 parentScale = parent_ ? parent_->WorldScale() : Vec2{1, 1};
+    auto ratio = [](float s, float p) { return std::fabs(p) > 1e-6f ? s / p : s; };
+    euler_.z = rotation - parentRotation;
+    scale_.x = ratio(scale.x, parentScale.x);
+    scale_.y = ratio(scale.y, parentScale.y);
+    SetWorldPosition(position);
 }
 
 Vec3 Node::WorldPosition() const {

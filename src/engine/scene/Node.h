@@ -54,6 +54,9 @@ class Node final : public Object {
     Node* AddChild(std::unique_ptr<Node> child, int index = -1);
     // Moves this node under `newParent` (null: a root of the world), keeping its local values.
     void SetParent(Node* newParent, int index = -1);
+    // Moves this node under `newParent` (last) so that it stays where it is on screen: world
+    // position, z rotation and scale are kept (uneven scale under a turned parent only roughly).
+    void SetParentKeepingWorld(Node* newParent);
     // The descendant reached by a path of child names, "Base/Items/Apple"; "" is this node.
     Node* Find(std::string_view path) const;
     bool IsAncestorOf(const Node* other) const;

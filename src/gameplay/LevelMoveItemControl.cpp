@@ -1,0 +1,38 @@
+#include "gameplay/LevelMoveItemControl.h"
+
+#include "engine/scene/Node.h"
+#include "gameplay/UserControl.h"
+
+void LevelMoveItemControl::OnCreated() {
+    // Taken when the level is built, before any touch can move the item.
+    FirstPos = GetNode().AnchoredPosition();
+    IsMoving = false;
+}
+
+void LevelMoveItemControl::MoveBackToFirstPos() {
+    IsMoving = true;
+    MoveBackTween.Kill();
+    engine::Node& node = GetNode();
+    const float duration = engine::Vec2::Distance(FirstPos, node.AnchoredPosition()) / kSlideSpeed;
+    if (duration <= 0) {
+        // Dropped where it started: nothing to slide.
+        node.SetAnchoredPosition(FirstPos);
+        FinishSlide();
+        return;
+    }
+    MoveBackTween = engine::Tween::AnchorPos(&node, FirstPos, duration)
+                        .SetEase(engine::Ease::Linear)
+                        .OnComplete([this] { FinishSlide(); });
+}
+
+void LevelMoveItemControl::FinishSlide() {
+    MoveBackTween = {};
+    IsMoving = false;
+    if (UserControl::Ins) UserControl::Ins->ResumeTutorial.Raise();
+}
+
+void LevelMoveItemControl::OnSelectItem() {
+    MoveBackTween.Kill();
+    MoveBackTween = {};
+    IsMoving = false;  // no longer sliding, so it can be picked
+}

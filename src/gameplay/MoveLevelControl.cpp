@@ -1,0 +1,69 @@
+#include "gameplay/MoveLevelControl.h"
+
+#include <cmath>
+
+#include "engine/scene/Node.h"
+#include "gameplay/LevelMoveItemControl.h"
+#include "gameplay/UserControl.h"
+
+bool IsUnsetPosition(engine::Vec2 p) {
+    constexpr float kSame = 1e-5f;
+    return std::fabs(p.x) <= kSame && std::fabs(p.y) <= kSame;
+}
+
+void SetWorldEuler(engine::Node& node, engine::Vec3 degrees) {
+    const float parentZ = node.Parent() ? node.Parent()->WorldRotationZ() : 0.0f;
+    node.SetLocalEuler({degrees.x, degrees.y, degrees.z - parentZ});
+}
+
+void MoveLevelControl::OnLevelStart() {
+    for (auto* item : MoveItem) SetShown(item, true);
+    SetShown(Hint, false);
+    SetShown(Win, false);
+    SetShown(Base, true);
+}
+
+void MoveLevelControl::OnUseHint() {
+    if (!Hint) return;
+    if (IsFreeMove && !MoveItem.empty() && MoveItem[0])
+        Hint->SetWorldPosition(MoveItem[0]->WorldPosition());
+    SetShown(Hint, true);
+}
+
+void MoveLevelControl::CheckWin(const engine::Args& par, CheckCallback AfterCheck) {
+    const bool over = par.BoolAt(0);
+    auto* item = par.ComponentAt<LevelMoveItemControl>(1);
+    const bool released = par.BoolAt(2);
+    if (!item) return;
+    if (over != IsReverse && item->IsRightItem) {
+        WinItem = &item->GetNode();
+        Answer(true, AfterCheck);
+        return;
+    }
+    // A wrong move is never a failure here: the item just goes back.
+    if (released && !IsFreeMove) item->MoveBackToFirstPos();
+}
+
+void MoveLevelControl::OnLevelEnd() {
+    SetShown(Hint, false);
+    SetShown(Base, false);
+    SetShown(Win, true);
+    engine::Node* target = WinItem ? WinItem : CheatWinItem;
+    if (!IsItemRemain) {
+        SetShown(target, false);
+        return;
+    }
+    if (!target) return;
+    if (IsUnsetPosition(WinPos)) {
+        if (WinItem) return;  // it stays exactly where it was dropped
+        target->SetAnchoredPosition(CheatWinPos);
+    } else {
+        target->SetAnchoredPosition(WinPos);
+    }
+    SetWorldEuler(*target, WinRot);
+    if (WinScale.x != 0 || WinScale.y != 0 || WinScale.z != 0) target->SetLocalScale(WinScale);
+}
+
+void MoveLevelControl::TurnOffGameOver() {
+    if (UserControl::Ins) UserControl::Ins->IsPlaying = true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A move level whose items must be placed one after another in a fixed order. Each placed item
+// disappears and a progress picture changes; a hint frames the item that is due next.
+
+#include <string>
+#include <vector>
+
+#include "engine/render/Graphic.h"
+#include "gameplay/BaseLevelControl.h"
+
+class MultiMoveLevelController : public BaseLevelControl {
+  public:
+    // How much wider and higher than the due item the hint frame is, canvas units.
+    static constexpr float kHintMargin = 30;
+
+    int curItem = 0;
+    engine::Image* Item = nullptr;
+    // ItemSprites[k] is the progress picture after k placements: one more than MoveItem.
+    std::vector<std::string> ItemSprites;
+    engine::Node* Hint = nullptr;
+    std::vector<engine::Node*> MoveItem;
+    bool IsHintOn = false;
+
+    void OnLevelStart() override;
+    void OnUseHint() override;
+    void OnLevelEnd() override;
+    // par: [bool over a target, LevelMoveItemControl item, bool released, LevelMovePointControl]
+    void CheckWin(const engine::Args& par, CheckCallback AfterCheck) override;
+
+    template <class Self>
+    static void Describe(engine::FieldList<Self>& f) {
+        BaseLevelControl::Describe(f);
+        f.Field("Item", &MultiMoveLevelController::Item);
+        f.Field("ItemSprites", &MultiMoveLevelController::ItemSprites);
+        f.Field("Hint", &MultiMoveLevelController::Hint);
+        f.Field("MoveItem", &MultiMoveLevelController::MoveItem);
+    }
+
+  private:
+    void ShowProgress();
+    // Puts the hint frame around the item due next.
+    void FrameDueItem();
+};
