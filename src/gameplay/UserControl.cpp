@@ -87,7 +87,7 @@ void UserControl::OnStartLevel(LevelType levelType) {
             }
             // A new level starts from an untouched picture: the strokes of the level before
             // would otherwise show as holes in this one.
-            if (EraseCam && eraseTextureMade_) EraseCam->Clear();
+            ClearErasePicture();
             break;
         }
         case LevelType::Draw:
@@ -117,6 +117,10 @@ void UserControl::ResetLine() {
     IsPlaying = true;
     if (DrawLine) DrawLine->Clear();
     if (EraseLine) EraseLine->Clear();
+}
+
+void UserControl::ClearErasePicture() {
+    if (EraseCam && eraseTextureMade_) EraseCam->Clear();
 }
 
 void UserControl::OnFrame() {

@@ -55,6 +55,9 @@ class UserControl : public engine::Component {
     void OnStartLevel(LevelType levelType);
     void OnEndLevel();
     void ResetLine();
+    // Brings back everything the erase texture has rubbed away in this level (the tutorial
+    // hand's demonstration draws into the erase line as a real stroke does).
+    void ClearErasePicture();
 
     static void Describe(engine::FieldList<UserControl>& f);
 
