@@ -56,7 +56,8 @@ void MultiOrderMoveLevelControl::Place(engine::Node& item, int itemId) {
     if (UserControl::Ins) UserControl::Ins->IsTouched = false;
     ++curItem;
     WinItem = &item;
-    if (auto* box = item.GetComponent<engine::BoxCollider2D>()) box->SetEnabled(false);
+    // Placed for good: it cannot be picked again, whatever shape its collider has.
+    for (auto* collider : item.GetComponents<engine::Collider2D>()) collider->SetEnabled(false);
     if (Hint && Hint->ActiveInTree()) {
         SetShown(item.Child(0), false);
         if (itemId >= 0) SetShown(Hint->Child(static_cast<size_t>(itemId)), false);

@@ -79,9 +79,8 @@ void ScanLevelControl::FlyIntoBox(size_t i, engine::Node* box, engine::Sequence&
     flight.Insert(0, engine::Tween::Move(item, target, t).SetEase(engine::Ease::Linear))
         .Insert(0, engine::Tween::Scale(item, size, t).SetEase(engine::Ease::Linear))
         .Insert(0, engine::Tween::Rotate(item, {0, 0, 0}, t).SetEase(engine::Ease::Linear));
-    // Collected: it cannot be scanned again.
-    if (auto* collider = item->GetComponent<engine::CircleCollider2D>())
-        collider->SetEnabled(false);
+    // Collected: it cannot be scanned again, whatever shape its collider has.
+    for (auto* collider : item->GetComponents<engine::Collider2D>()) collider->SetEnabled(false);
 }
 
 void ScanLevelControl::AfterFlight(int n, const CheckCallback& AfterCheck) {

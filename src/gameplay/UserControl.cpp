@@ -365,7 +365,12 @@ bool UserControl::MoveDown(engine::Vec2 p) {
     }
     const engine::Vec3 at = item.WorldPosition();
     moveItemDistance = {p.x - at.x, p.y - at.y};
-    if (control && physics.OverlapPoint(at.xy(), raycastMask)) RequestMoveCheck(at.xy(), false);
+    if (control && physics.OverlapPoint(at.xy(), raycastMask)) {
+        RequestMoveCheck(at.xy(), false);
+        // The check may have settled the item (solved the level, or placed it and ended the
+        // touch): it stays as the level left it, hidden or posed, rather than come to the finger.
+        if (!IsPlaying || !IsTouched) return false;
+    }
     return true;
 }
 
@@ -421,7 +426,17 @@ bool UserControl::IsLastPoint(const engine::LineRenderer* line, engine::Vec2 p) 
 }
 
 engine::Vec2 UserControl::ToolPoint(engine::Vec2 p) const {
-    return curLevelType == LevelType::Scan ? engine::Vec2{p.x, p.y + kScanLift} : p;
+    switch (curLevelType) {
+        case LevelType::Scan:
+            return {p.x, p.y + kScanLift};
+        case LevelType::Move:
+            // A picked item stays where the finger took hold of it: brought to the fingertip it
+            // would jump by the grip's offset, and a mere tap would leave it moved there (over a
+            // target, say) without the move ever being judged where it lies.
+            return p - moveItemDistance;
+        default:
+            return p;
+    }
 }
 
 void UserControl::MoveTool(engine::Vec2 p) {

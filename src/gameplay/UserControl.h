@@ -87,7 +87,8 @@ class UserControl : public engine::Component {
     void ScanDown();
     // One frame of the scanner at `p` (already lifted): dwell on a target, a check past `dwell`.
     void ScanDwell(engine::Vec2 p, float dwell);
-    // False when the touch-down picked nothing and the touch is over.
+    // False when the touch is over at touch-down and the item is not to be brought to the
+    // finger: nothing was picked, or the level settled the item the moment it was touched.
     bool MoveDown(engine::Vec2 p);
     void MoveDrag(engine::Vec2 p);
     void MoveUp(engine::Vec2 p);

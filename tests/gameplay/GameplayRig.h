@@ -1,11 +1,16 @@
 #pragma once
-// The gameplay controllers of the start scene with the test levels under tests/fixtures/Levels,
-// driven by scripted touches in canvas units (level coordinates, since the level area sits at the
-// canvas centre). Analytics and vibrations are recorded.
+// The gameplay controllers of the start scene with the test levels under tests/fixtures/Levels
+// and tests/fixtures/FindItemLevels, driven by scripted touches in canvas units (level coordinates,
+// since the level area sits at the canvas centre). Analytics and vibrations are recorded; the
+// "...Spy" level kinds play as their real kind and keep what they were sent and what they answered.
 
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/GameComponents.h"
 #include "data/DynamicDataControl.h"
@@ -15,13 +20,30 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Resources.h"
 #include "gameplay/BaseLevelControl.h"
+#include "gameplay/FindItemControl.h"
+#include "gameplay/FindItemLevelControl.h"
 #include "gameplay/GameplayControl.h"
+#include "gameplay/MoveLevelControl.h"
+#include "gameplay/MultiMoveLevelController.h"
+#include "gameplay/MultiOrderMoveLevelControl.h"
+#include "gameplay/ScanLevelControl.h"
 #include "gameplay/UserControl.h"
 #include "services/ServiceFakes.h"
 #include "services/ServiceHub.h"
 #include "support/TestWorld.h"
 
 namespace testing_support {
+
+// Two points within `tolerance` of each other on both axes.
+inline ::testing::AssertionResult Near(engine::Vec2 actual, engine::Vec2 expected,
+                                       float tolerance) {
+    if (std::fabs(actual.x - expected.x) <= tolerance &&
+        std::fabs(actual.y - expected.y) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << actual.x << ", " << actual.y << ") is not (" << expected.x << ", "
+           << expected.y << ") within " << tolerance;
+}
 
 // A level that answers every check as the test says (or not at all) and keeps what it was sent.
 // With `later` set it keeps the callback instead, for the test to answer whenever it likes.
@@ -51,6 +73,23 @@ class ScriptedLevelControl : public BaseLevelControl {
     }
 };
 
+// A level of kind `Level` that plays exactly as that kind, keeping every check it is sent and
+// every answer it gives (a check it leaves undecided adds no answer).
+template <class Level>
+class CheckSpy : public Level {
+  public:
+    std::vector<engine::Args> checks;
+    std::vector<bool> answers;
+
+    void CheckWin(const engine::Args& par, BaseLevelControl::CheckCallback AfterCheck) override {
+        checks.push_back(par);
+        Level::CheckWin(par, [this, AfterCheck = std::move(AfterCheck)](bool ok) {
+            answers.push_back(ok);
+            if (AfterCheck) AfterCheck(ok);
+        });
+    }
+};
+
 class GameplayRig {
   public:
     // Longest finger step between two frames, canvas units: short enough that the eraser's
@@ -66,8 +105,13 @@ class GameplayRig {
     GameplayRig() {
         RegisterGameComponents();
         static const bool registered = [] {
-            engine::ComponentRegistry::Global().Register<ScriptedLevelControl>(
-                "ScriptedLevelControl");
+            auto& registry = engine::ComponentRegistry::Global();
+            registry.Register<ScriptedLevelControl>("ScriptedLevelControl");
+            registry.Register<CheckSpy<ScanLevelControl>>("ScanLevelSpy");
+            registry.Register<CheckSpy<MoveLevelControl>>("MoveLevelSpy");
+            registry.Register<CheckSpy<MultiMoveLevelController>>("MultiMoveLevelSpy");
+            registry.Register<CheckSpy<MultiOrderMoveLevelControl>>("MultiOrderMoveLevelSpy");
+            registry.Register<CheckSpy<FindItemLevelControl>>("FindItemLevelSpy");
             return true;
         }();
         (void)registered;
@@ -104,6 +148,20 @@ class GameplayRig {
         tw.Step();
         return ok;
     }
+    // Opens template `number` of the mode's folder as level 1, whatever the order lists held.
+    bool OpenTemplate(int number, GameplayType mode = GameplayType::Endless) {
+        Gameplay().NoSexyLevelOrder = {number};
+        Gameplay().SexyLevelOrder = {number};
+        return Open(1, mode);
+    }
+    // The node at `path` inside the current level (null when there is none).
+    engine::Node* Find(std::string_view path) {
+        return Gameplay().curLevel ? Gameplay().curLevel->GetNode().Find(path) : nullptr;
+    }
+    // Where a node sits on the canvas, in the units touches are given in.
+    static engine::Vec2 At(const engine::Node& node) {
+        return engine::Input::WorldToCanvas(node.WorldPosition().xy());
+    }
 
     void Down(engine::Vec2 p, int finger = 0) {
         Input().PointerDown(finger, p);
@@ -121,6 +179,16 @@ class GameplayRig {
         }
         at_ = p;
     }
+    // Moves there in a single frame, however far.
+    void JumpTo(engine::Vec2 p, int finger = 0) {
+        Input().PointerMove(finger, p);
+        tw.Step();
+        at_ = p;
+    }
+    // Where the finger is (or was last), canvas units.
+    engine::Vec2 Finger() const { return at_; }
+    // Keeps the finger where it is for `frames` frames.
+    void Hold(int frames) { tw.Step(frames); }
     void Up(int finger = 0) {
         Input().PointerUp(finger, at_);
         tw.Step();
