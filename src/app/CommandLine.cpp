@@ -36,12 +36,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
             },
             "NAME");
 
-    app.add_option("--level", o.level,
-                   "Open level N in a bare frame, to play it without the menus (developer aid)")
-        ->check(CLI::PositiveNumber);
+    CLI::Option* level =
+        app.add_option("--level", o.level,
+                       "Open level N in a bare frame, to play it without the menus (developer aid)")
+            ->check(CLI::PositiveNumber);
     std::string mode = "endless";
     app.add_option("--mode", mode, "The mode of --level: endless (default) or finditem")
         ->check(CLI::IsMember({"endless", "finditem"}));
+    app.add_flag("--tutorial", o.tutorial,
+                 "With --level: the tutorial hand shows how to solve the level (endless mode)")
+        ->needs(level);
     // CLI11 wants the program name first and parses the rest in reverse.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -54,6 +58,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
         parsed.exitCode = 0;
     } catch (const CLI::ParseError& e) {
         err << "lamplit: " << e.what() << "\n\n" << app.help();
+        parsed.exitCode = kUsageExitCode;
+    }
+    // The hand lives in the endless mode's screen; the find-item levels have no demonstration.
+    if (!parsed.exitCode && o.tutorial && mode == "finditem") {
+        err << "lamplit: --tutorial works in the endless mode only, not with --mode finditem\n\n"
+            << app.help();
         parsed.exitCode = kUsageExitCode;
     }
     o.findItemMode = mode == "finditem";

@@ -23,6 +23,8 @@ struct GameOptions {
     std::optional<int> level;
     // The mode of --level: false for the endless levels, true for the find-item levels.
     bool findItemMode = false;
+    // With --level: the tutorial hand demonstrates the level (endless mode only).
+    bool tutorial = false;
 };
 
 struct ParsedCommandLine {

@@ -1,19 +1,24 @@
 #pragma once
 // A bare frame around one level, for playing levels without the menus (`lamplit --level N`):
 // the level's number, kind and riddle above it, a hint, replay and next buttons below, and a
-// check mark when it is won. Developer aid; the game's own screens do the same job for players.
+// check mark when it is won. With the tutorial on, the pointing hand demonstrates each level as
+// the first levels of the game do. Developer aid; the game's own screens do the same job for
+// players.
 
 #include "engine/input/Button.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
 #include "gameplay/LevelType.h"
+#include "gameplay/TutorialControl.h"
 
 class DevLevelFrame : public engine::Component {
   public:
     // Set before the first frame by the start-up code.
     int startLevel = 1;
     GameplayType startMode = GameplayType::Endless;
+    // Show the tutorial hand's demonstration on every level opened (endless mode only).
+    bool startTutorial = false;
 
     engine::Node* LevelParent = nullptr;
     engine::Text* LevelText = nullptr;
@@ -23,6 +28,7 @@ class DevLevelFrame : public engine::Component {
     engine::Button* ReplayButton = nullptr;
     engine::Button* NextButton = nullptr;
     engine::Node* CheckIcon = nullptr;
+    TutorialControl* TutorialHand = nullptr;
 
     static void Describe(engine::FieldList<DevLevelFrame>& f) {
         f.Field("LevelParent", &DevLevelFrame::LevelParent);
@@ -33,6 +39,7 @@ class DevLevelFrame : public engine::Component {
         f.Field("ReplayButton", &DevLevelFrame::ReplayButton);
         f.Field("NextButton", &DevLevelFrame::NextButton);
         f.Field("CheckIcon", &DevLevelFrame::CheckIcon);
+        f.Field("TutorialHand", &DevLevelFrame::TutorialHand);
     }
 
   protected:
@@ -41,12 +48,18 @@ class DevLevelFrame : public engine::Component {
   private:
     void Refresh();
     void OnWin();
+    void OnHintButtonClick();
+    // Before a level change: the hand stops and goes back under the frame.
+    void PutHandAway();
+    // After a level change: the demonstration this level gets in the game, or the one of its kind.
+    void StartTutorial();
 };
 
 // The frame of a loaded scene, or null.
 DevLevelFrame* FindLevelFrame(engine::World& world);
 
 // Loads the frame's scene ("Scenes/LevelFrame") into `world` and asks it for level `level` of
-// `mode`, which opens at the first frame. False, after a log line, when the scene does not load
-// or holds no frame.
-bool LoadLevelFrame(engine::World& world, int level, GameplayType mode = GameplayType::Endless);
+// `mode`, which opens at the first frame, with the tutorial hand if `tutorial`. False, after a
+// log line, when the scene does not load or holds no frame.
+bool LoadLevelFrame(engine::World& world, int level, GameplayType mode = GameplayType::Endless,
+                    bool tutorial = false);

@@ -49,7 +49,8 @@ bool GameApp::Boot() {
     if (options_.level)
         return LoadLevelFrame(
             *world_, *options_.level,
-            options_.findItemMode ? GameplayType::FindItem : GameplayType::Endless);
+            options_.findItemMode ? GameplayType::FindItem : GameplayType::Endless,
+            options_.tutorial);
     const std::string scenePath = kSceneFolder + options_.scene;
     auto scene = world_->GetResources().LoadTemplate(scenePath);
     if (!scene) {

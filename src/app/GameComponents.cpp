@@ -23,6 +23,7 @@
 #include "gameplay/MultiMoveLevelController.h"
 #include "gameplay/MultiOrderMoveLevelControl.h"
 #include "gameplay/ScanLevelControl.h"
+#include "gameplay/TutorialControl.h"
 #include "gameplay/UserControl.h"
 #include "menus/AppLinkSettings.h"
 #include "menus/GameLogoEffect.h"
@@ -77,6 +78,7 @@ void RegisterGameComponents() {
     registry.Register<FindItemControl>("FindItemControl");
     registry.Register<FindItemItemAnimControl>("FindItemItemAnimControl");
     registry.Register<FindItemTickAnimControl>("FindItemTickAnimControl");
+    registry.Register<TutorialControl>("TutorialControl");
     // data
     registry.Register<DynamicDataControl>("DynamicDataControl");
     // menus

@@ -48,6 +48,7 @@ void DynamicDataControl::Load() {
     if (findItemCurPlayingLevel == -1) findItemCurPlayingLevel = findItemCurLevel;
     IsLoaded = true;
 
+    if (!opensLoadingScreen) return;
     if (CanvasManager::Ins) {
         CanvasManager::Ins->UIPath = "UI/";
         CanvasManager::Ins->OpenUI(UIConfig::LoadingPanel, {}, CanvasManager::kOnTop);

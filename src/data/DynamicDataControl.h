@@ -23,6 +23,8 @@ class DynamicDataControl : public engine::Component {
     // Plays handed to the IQ meter of the next-level popup; not stored.
     int countPlay = 0;
     bool IsLoaded = false;
+    // Scenes without the game's screens (the developer's level frame) say false.
+    bool opensLoadingScreen = true;
 
     int CurLevel() const { return curLevel; }
     // Only moves forward, and never past the last level.
@@ -52,6 +54,7 @@ class DynamicDataControl : public engine::Component {
     static void Describe(engine::FieldList<DynamicDataControl>& f) {
         f.Field("totalLevelNum", &DynamicDataControl::totalLevelNum);
         f.Field("findItemTotalLevelNum", &DynamicDataControl::findItemTotalLevelNum);
+        f.Field("opensLoadingScreen", &DynamicDataControl::opensLoadingScreen);
     }
 
   protected:

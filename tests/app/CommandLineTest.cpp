@@ -38,6 +38,15 @@ TEST(CommandLineTest, ALevelOpensInTheBareFrame) {
     EXPECT_FALSE(Parse({}).options.level);
 }
 
+TEST(CommandLineTest, TheTutorialHandComesWithALevel) {
+    const auto shown = Parse({"--level", "2", "--tutorial"});
+    EXPECT_FALSE(shown.exitCode);
+    EXPECT_TRUE(shown.options.tutorial);
+    EXPECT_EQ(shown.options.scene, "LevelFrame");
+    EXPECT_TRUE(Parse({"--tutorial", "--mode", "endless", "--level", "6"}).options.tutorial);
+    EXPECT_FALSE(Parse({"--level", "2"}).options.tutorial);
+}
+
 TEST(CommandLineTest, HelpVersionAndBadFlags) {
     struct Case {
         std::vector<std::string> args;
@@ -46,11 +55,17 @@ TEST(CommandLineTest, HelpVersionAndBadFlags) {
         const char* says;
     };
     const Case cases[] = {
-        {{"--help"}, 0, false, "--data-dir"},   {{"--version"}, 0, false, "lamplit 0."},
-        {{"--bogus"}, 2, true, "--headless"},   {{"--frames"}, 2, true, "Usage"},
-        {{"--frames", "-3"}, 2, true, "Usage"}, {{"--frames", "ten"}, 2, true, "Usage"},
-        {{"stray"}, 2, true, "Usage"},          {{"--level", "0"}, 2, true, "Usage"},
+        {{"--help"}, 0, false, "--data-dir"},
+        {{"--version"}, 0, false, "lamplit 0."},
+        {{"--bogus"}, 2, true, "--headless"},
+        {{"--frames"}, 2, true, "Usage"},
+        {{"--frames", "-3"}, 2, true, "Usage"},
+        {{"--frames", "ten"}, 2, true, "Usage"},
+        {{"stray"}, 2, true, "Usage"},
+        {{"--level", "0"}, 2, true, "Usage"},
         {{"--mode", "hard"}, 2, true, "Usage"},
+        {{"--tutorial"}, 2, true, "--level"},
+        {{"--level", "2", "--mode", "finditem", "--tutorial"}, 2, true, "endless mode only"},
     };
     for (const Case& c : cases) {
         std::string out, err;

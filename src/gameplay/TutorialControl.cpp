@@ -1,0 +1,271 @@
+#include "gameplay/TutorialControl.h"
+
+#include <sstream>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Graphic.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/scene/Node.h"
+#include "gameplay/BaseLevelControl.h"
+#include "gameplay/DrawLevelControl.h"
+#include "gameplay/EraseLevelControl.h"
+#include "gameplay/GameplayControl.h"
+#include "gameplay/MoveLevelControl.h"
+#include "gameplay/ScanLevelControl.h"
+#include "gameplay/UserControl.h"
+
+namespace {
+
+constexpr engine::Color kClear{1, 1, 1, 0};
+constexpr engine::Color kOpaque{1, 1, 1, 1};
+
+std::string PointText(engine::Vec2 p) {
+    std::ostringstream out;
+    out << '(' << p.x << ", " << p.y << ')';
+    return out.str();
+}
+
+engine::LineRenderer* EraserLine() {
+    return UserControl::Ins ? UserControl::Ins->EraseLine : nullptr;
+}
+
+}  // namespace
+
+void TutorialControl::OnCreated() {
+    // Hiding is what stops the hand, and only this node's hiding reaches this component.
+    if (hand && &hand->GetNode() != &GetNode())
+        engine::Log::Warning("TutorialControl on " + GetNode().Name() +
+                             ": the hand picture sits on another node (" + hand->GetNode().Name() +
+                             "); hiding it will not stop its animation");
+}
+
+void TutorialControl::OnHidden() {
+    StopAnimation();
+}
+
+engine::Image* TutorialControl::Hand() {
+    if (!hand) hand = GetNode().GetComponent<engine::Image>();
+    return hand;
+}
+
+engine::Node* TutorialControl::HandNode() const {
+    return hand ? &hand->GetNode() : &GetNode();
+}
+
+engine::Vec3 TutorialControl::AtHandDepth(engine::Vec2 p) {
+    return {p.x, p.y, HandNode()->WorldPosition().z};
+}
+
+// --- the demonstrations -----------------------------------------------------------------------
+
+void TutorialControl::PlayEraseTutorial(BaseLevelControl* level) {
+    auto* erase = dynamic_cast<EraseLevelControl*>(level);
+    if (!erase) return NoDemonstration("the erase demonstration needs an erase level");
+    std::vector<engine::Vec3> path;
+    for (const engine::CircleCollider2D* point : erase->Point)
+        if (point) path.push_back(AtHandDepth(point->WorldCentre()));
+    if (path.empty()) return NoDemonstration("the erase level has no checkpoints to sweep");
+
+    StopAnimation();
+    IsTutorialOn = true;
+    if (!PrepareHand(kClear, false)) return;
+    engine::Node* node = HandNode();
+    SetWorldEuler(*node, {0, 0, 0});
+    node->SetWorldPosition(path.front());
+    // The sweep starts where the hand already is.
+    const std::vector<engine::Vec3> ahead(path.begin() + 1, path.end());
+
+    engine::Sequence sweep = engine::Tween::NewSequence(GetWorld());
+    sweep.Append(
+        engine::Tween::Fade(hand, 1, kFade).SetEase(engine::Ease::Linear).OnComplete([this] {
+            engine::LineRenderer* line = EraserLine();
+            if (!line) return;
+            const engine::Vec2 at = HandNode()->WorldPosition().xy();
+            line->points = {at, at};
+            trailDrawn_ = true;
+        }));
+    sweep.Append(engine::Tween::Path(node, ahead, kEraseSweep)
+                     .SetEase(engine::Ease::Linear)
+                     .OnUpdate([this] {
+                         engine::LineRenderer* line = EraserLine();
+                         if (!line || !trailDrawn_) return;
+                         line->AddPosition(HandNode()->WorldPosition().xy());
+                     }));
+    sweep.Append(
+        engine::Tween::Fade(hand, 0, kFade).SetEase(engine::Ease::Linear).OnComplete([this] {
+            ClearTrail();
+        }));
+    Loop(sweep);
+}
+
+void TutorialControl::PlayDrawTutorial(BaseLevelControl* level) {
+    auto* draw = dynamic_cast<DrawLevelControl*>(level);
+    if (!draw) return NoDemonstration("the draw demonstration needs a draw level");
+    if (!draw->Hint) return NoDemonstration("the draw level has no Hint to trace");
+    const engine::LineRenderer* line = draw->Hint->GetComponent<engine::LineRenderer>();
+    if (!line) line = draw->Hint->GetComponentInChildren<engine::LineRenderer>(true);
+    if (!line || line->points.empty())
+        return NoDemonstration("the draw level's Hint carries no line to trace");
+
+    // The Hint stays hidden until a hint is used, and a hidden parent would hide (and stop) the
+    // hand: the hand stays where it is and follows the line's points taken into world space.
+    const engine::Affine2 toWorld =
+        line->useWorldSpace ? engine::Affine2{} : line->GetNode().LocalToWorld();
+    std::vector<engine::Vec3> path;
+    path.reserve(line->points.size());
+    for (const engine::Vec2 p : line->points) {
+        engine::Log::Info("PathPoints" + PointText(p));
+        path.push_back(AtHandDepth(toWorld.Apply(p)));
+    }
+
+    StopAnimation();
+    IsTutorialOn = true;
+    if (!PrepareHand(kOpaque, true)) return;
+    engine::Node* node = HandNode();
+    SetWorldEuler(*node, {0, 0, 0});
+    node->SetWorldPosition(path.front());
+    const std::vector<engine::Vec3> ahead(path.begin() + 1, path.end());
+    engine::Sequence trace = engine::Tween::NewSequence(GetWorld());
+    trace.Append(engine::Tween::Path(node, ahead, kDrawTrace).SetEase(engine::Ease::Linear));
+    Loop(trace);
+}
+
+void TutorialControl::PlayScanTutorial(BaseLevelControl* level) {
+    auto* scan = dynamic_cast<ScanLevelControl*>(level);
+    if (!scan) return NoDemonstration("the scan demonstration needs a scan level");
+    if (!scan->ScanTool) return NoDemonstration("the scan level has no ScanTool to carry");
+    if (scan->FindItem.empty() || !scan->FindItem[0])
+        return NoDemonstration("the scan level has no find item to carry the scanner to");
+    PlayCarry(scan->ScanTool->WorldPosition(), scan->FindItem[0]->WorldPosition());
+}
+
+void TutorialControl::PlayMoveTutorial(BaseLevelControl* level) {
+    auto* move = dynamic_cast<MoveLevelControl*>(level);
+    if (!move) return NoDemonstration("the move demonstration needs a single-item move level");
+    if (move->MoveItem.empty() || !move->MoveItem[0])
+        return NoDemonstration("the move level has no item to drag");
+    if (!move->WinPoint) return NoDemonstration("the move level has no WinPoint to drag to");
+    PlayCarry(move->MoveItem[0]->WorldPosition(), move->WinPoint->WorldPosition());
+}
+
+void TutorialControl::PlayCarry(engine::Vec3 from, engine::Vec3 to) {
+    StopAnimation();
+    IsTutorialOn = true;
+    if (!PrepareHand(kClear, false)) return;
+    engine::Node* node = HandNode();
+    SetWorldEuler(*node, {0, 0, 0});
+    node->SetWorldPosition(AtHandDepth(from.xy()));
+    const float seconds = engine::Vec2::Distance(from.xy(), to.xy()) / kCarrySpeed;
+    engine::Sequence carry = engine::Tween::NewSequence(GetWorld());
+    carry.Append(engine::Tween::Fade(hand, 1, kFade).SetEase(engine::Ease::Linear))
+        .Append(
+            engine::Tween::Move(node, AtHandDepth(to.xy()), seconds).SetEase(engine::Ease::Linear))
+        .Append(engine::Tween::Fade(hand, 0, kFade).SetEase(engine::Ease::Linear));
+    Loop(carry);
+}
+
+void TutorialControl::PlayHintTutorial(engine::Node* hintButton) {
+    if (!hintButton) return NoDemonstration("the hint demonstration needs the hint button");
+    StopAnimation();
+    IsTutorialOn = true;
+    if (!Hand()) return NoDemonstration("there is no hand picture");
+    HandNode()->SetActive(true);
+    hand->SetColor(kOpaque);  // its sorting stays as it was
+    engine::Node* node = HandNode();
+    SetWorldEuler(*node, {0, 0, kHintTurn});
+    const engine::Vec2 button = hintButton->WorldPosition().xy();
+    node->SetWorldPosition(AtHandDepth({button.x, button.y + kHintLow}));
+    engine::Sequence bob = engine::Tween::NewSequence(GetWorld());
+    bob.Append(engine::Tween::Move(node, AtHandDepth({button.x, button.y + kHintHigh}), kHintHalf)
+                   .SetEase(engine::Ease::Linear))
+        .Append(engine::Tween::Move(node, AtHandDepth({button.x, button.y + kHintLow}), kHintHalf)
+                    .SetEase(engine::Ease::Linear));
+    Loop(bob);
+}
+
+// --- pause, resume, stop ----------------------------------------------------------------------
+
+void TutorialControl::PauseTutorial() {
+    if (!IsAnimating()) return;
+    // The hint demonstration points at a button, not at the level: it goes on under a finger.
+    if (GameplayControl::Ins && GameplayControl::Ins->curLevelIndex == kHintLevel) return;
+    HandNode()->SetActive(false);
+    StopAnimation();
+}
+
+void TutorialControl::ResumeTutorial() {
+    GameplayControl* gameplay = GameplayControl::Ins;
+    if (!gameplay || gameplay->IsWin || !IsTutorialOn) return;
+    if (gameplay->curLevelIndex == kHintLevel) return;
+    BaseLevelControl* level = gameplay->curLevel;
+    if (!level) return;
+    HandNode()->SetActive(true);
+    switch (level->levelType) {
+        case LevelType::Erase:
+            PlayEraseTutorial(level);
+            break;
+        case LevelType::Draw:
+            PlayDrawTutorial(level);
+            break;
+        case LevelType::Scan:
+            PlayScanTutorial(level);
+            break;
+        case LevelType::Move:
+            PlayMoveTutorial(level);
+            break;
+        case LevelType::FindItem:
+            // Nothing to carry: the hand just shows.
+            StopAnimation();
+            if (Hand()) hand->SetColor(kOpaque);
+            break;
+    }
+}
+
+void TutorialControl::StopTutorial() {
+    engine::Log::Info("StopTutorial");
+    IsTutorialOn = false;
+    if (engine::Node* parent = preParent.Get()) HandNode()->SetParentKeepingWorld(parent);
+    preParent = {};
+    StopAnimation();
+}
+
+// --- helpers ----------------------------------------------------------------------------------
+
+void TutorialControl::StopAnimation() {
+    if (tutorialTween.IsActive()) tutorialTween.Kill();
+    tutorialTween = {};
+    ClearTrail();
+}
+
+void TutorialControl::ClearTrail() {
+    if (!trailDrawn_) return;
+    trailDrawn_ = false;
+    if (engine::LineRenderer* line = EraserLine()) line->Clear();
+    if (UserControl::Ins) UserControl::Ins->ClearErasePicture();
+}
+
+void TutorialControl::NoDemonstration(const std::string& why) {
+    engine::Log::Warning("TutorialControl: no demonstration, " + why);
+    StopAnimation();
+    HandNode()->SetActive(false);
+}
+
+bool TutorialControl::PrepareHand(engine::Color colour, bool above) {
+    if (!Hand()) {
+        NoDemonstration("there is no hand picture");
+        return false;
+    }
+    HandNode()->SetActive(true);
+    hand->SetColor(colour);
+    if (auto* canvas = HandNode()->GetComponent<engine::Canvas>()) canvas->overrideSorting = above;
+    return true;
+}
+
+void TutorialControl::Loop(engine::Sequence sequence) {
+    // Bound to this component: its callbacks must not outlive it.
+    sequence.SetLoops(-1, engine::LoopType::Restart).SetTarget(this);
+    tutorialTween = sequence;
+}
