@@ -45,3 +45,20 @@ class BaseLevelControl : public BaseUIComp {
 inline void SetShown(engine::Node* node, bool shown) {
     if (node) node->SetActive(shown);
 }
+
+// The pictures of a level being played: the riddle, and the solution beneath it unless a cover
+// hides the solution until the level is solved.
+inline void ShowRiddle(engine::Node* base, engine::Node* hideBase, engine::Node* win) {
+    SetShown(base, true);
+    SetShown(hideBase, true);
+    SetShown(win, hideBase == nullptr);
+}
+
+// The pictures of a solved level: the solution instead of the riddle, its cover and its hint.
+inline void ShowSolution(engine::Node* hint, engine::Node* base, engine::Node* hideBase,
+                         engine::Node* win) {
+    SetShown(hint, false);
+    SetShown(base, false);
+    SetShown(win, true);
+    SetShown(hideBase, false);
+}

@@ -29,7 +29,5 @@ void DrawLevelControl::CheckWin(const engine::Args& par, CheckCallback AfterChec
 }
 
 void DrawLevelControl::OnLevelEnd() {
-    SetShown(Hint, false);
-    SetShown(Win, true);
-    SetShown(Base, false);
+    ShowSolution(Hint, Base, nullptr, Win);
 }

@@ -7,13 +7,7 @@
 
 void EraseLevelControl::OnLevelStart() {
     SetShown(Hint, false);
-    SetShown(Base, true);
-    if (HideBase) {
-        SetShown(HideBase, true);
-        SetShown(Win, false);
-    } else {
-        SetShown(Win, true);  // it lies beneath Base; erasing uncovers it
-    }
+    ShowRiddle(Base, HideBase, Win);  // Win lies beneath Base: erasing uncovers it
 }
 
 void EraseLevelControl::OnUseHint() {
@@ -33,10 +27,7 @@ void EraseLevelControl::CheckWin(const engine::Args& par, CheckCallback AfterChe
 }
 
 void EraseLevelControl::OnLevelEnd() {
-    SetShown(Hint, false);
-    SetShown(Base, false);
-    SetShown(Win, true);
-    SetShown(HideBase, false);
+    ShowSolution(Hint, Base, HideBase, Win);
     if (Win)
         if (auto* anim = Win->GetComponent<BaseLevelCompleteAnim>()) anim->OnLevelComplete();
 }

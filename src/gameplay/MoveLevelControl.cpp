@@ -45,9 +45,7 @@ void MoveLevelControl::CheckWin(const engine::Args& par, CheckCallback AfterChec
 }
 
 void MoveLevelControl::OnLevelEnd() {
-    SetShown(Hint, false);
-    SetShown(Base, false);
-    SetShown(Win, true);
+    ShowSolution(Hint, Base, nullptr, Win);
     engine::Node* target = WinItem ? WinItem : CheatWinItem;
     if (!IsItemRemain) {
         SetShown(target, false);

@@ -76,7 +76,5 @@ void MultiOrderMoveLevelControl::Place(engine::Node& item, int itemId) {
 }
 
 void MultiOrderMoveLevelControl::OnLevelEnd() {
-    SetShown(Hint, false);
-    SetShown(Base, false);
-    SetShown(Win, true);
+    ShowSolution(Hint, Base, nullptr, Win);
 }

@@ -17,13 +17,7 @@ constexpr float kSameVector = 1e-5f;
 void ScanLevelControl::OnLevelStart() {
     SetShown(ScanTool, true);
     SetShown(Hint, false);
-    SetShown(Base, true);
-    if (HideBase) {
-        SetShown(HideBase, true);
-        SetShown(Win, false);
-    } else {
-        SetShown(Win, true);
-    }
+    ShowRiddle(Base, HideBase, Win);
     if (IsFindItem && numItem > static_cast<int>(ItemBox.size()))
         engine::Log::Warning("ScanLevelControl: " + std::to_string(numItem) +
                              " items to collect but " + std::to_string(ItemBox.size()) +
@@ -89,10 +83,7 @@ void ScanLevelControl::AfterFlight(int n, const CheckCallback& AfterCheck) {
 }
 
 void ScanLevelControl::OnLevelEnd() {
-    SetShown(Hint, false);
-    SetShown(Base, false);
-    SetShown(Win, true);
-    SetShown(HideBase, false);
+    ShowSolution(Hint, Base, HideBase, Win);
     if (!IsFindItem) {
         if (IsNormalScanTurnOff) {
             SetShown(ScanTool, false);
