@@ -47,6 +47,10 @@ void MoveLevelControl::CheckWin(const engine::Args& par, CheckCallback AfterChec
 void MoveLevelControl::OnLevelEnd() {
     ShowSolution(Hint, Base, nullptr, Win);
     engine::Node* target = WinItem ? WinItem : CheatWinItem;
+    // A debug win may catch the item sliding back from a wrong drop: the slide would carry it
+    // away from the place given to it here.
+    if (auto* slide = target ? target->GetComponent<LevelMoveItemControl>() : nullptr)
+        slide->OnSelectItem();
     if (!IsItemRemain) {
         SetShown(target, false);
         return;

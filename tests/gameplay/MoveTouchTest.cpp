@@ -413,4 +413,26 @@ TEST_F(SlideBackTest, ASlidingItemCannotBePickedAndSlidesOn) {
     EXPECT_EQ(rig.resumes, 1);
 }
 
+TEST_F(MoveTouchTest, TheDebugWinPutsTheWinningItemInItsPlaceEvenWhileItSlidesBack) {
+    struct Case {
+        const char* what;
+        Vec2 winPos;
+        Vec2 at;  // anchored
+    };
+    for (const Case& c :
+         {Case{"its own place", {0, 0}, {50, 60}}, Case{"the win place", {100, 200}, {100, 200}}}) {
+        MoveLevelControl& level = Open(kMoveLevel);
+        level.WinPos = c.winPos;
+        engine::Node& key = *rig.Find("Items/Key");
+        const Vec2 start = GameplayRig::At(key);
+        rig.Stroke({start, start + Vec2{0, 500}});  // clear of the Lock: the Key slides back
+        ASSERT_TRUE(ItemOf(&key)->IsMoving) << c.what;
+        rig.Hold(5);
+        rig.Gameplay().CheatWin();
+        rig.Hold(60);
+        EXPECT_TRUE(Near(key.AnchoredPosition(), c.at, 0.01f)) << c.what;
+        EXPECT_FALSE(ItemOf(&key)->IsMoving) << c.what;
+    }
+}
+
 }  // namespace

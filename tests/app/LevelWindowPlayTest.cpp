@@ -1,0 +1,105 @@
+// Move and scan levels played with the mouse in the real window (`lamplit --level N` on a
+// virtual display): the touches worked out from the level's own data by the scripted player,
+// pressed, dragged and held with the button down, win a sample move level and a sample scan
+// level (find mode: each item held under the lens until it flies into the tray), and the
+// progress is saved. Skipped where Xvfb or xdotool are not installed.
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/DevLevelFrame.h"
+#include "app/GameComponents.h"
+#include "engine/platform/DataDirectory.h"
+#include "engine/platform/PrefStore.h"
+#include "gameplay/GameplayControl.h"
+#include "gameplay/LevelSolver.h"
+#include "support/TestWorld.h"
+#include "support/X11Display.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Longest a touch waits after its release for the level to settle (a flight into the tray).
+constexpr double kLongestSettle = 1.5;
+
+// Every touch the scripted player needs for endless level `number`, worked out from its
+// template in the developer frame, as the window shows it.
+std::vector<PlannedTouch> TouchesFor(int number, std::string& problem) {
+    TestWorld tw;
+    RegisterGameComponents();
+    LoadLevelFrame(*tw, number);
+    tw.Step();
+    std::vector<PlannedTouch> touches;
+    if (!GameplayControl::Ins || !GameplayControl::Ins->curLevel) return touches;
+    LevelSolver solver(*tw, *GameplayControl::Ins->curLevel);
+    // A scan item's touch is planned while the items before it still lie in the picture: the
+    // solver moves on to the next item by itself.
+    for (int i = 0; i < 10; ++i) {
+        auto touch = solver.Next();
+        if (!touch) break;
+        touches.push_back(*touch);
+    }
+    problem = solver.Problem();
+    return touches;
+}
+
+// xdotool commands that press at the touch's start, drag along its path a few pixels a frame,
+// hold the button still as long as the touch asks, let go and wait for the level to settle.
+// The window is 540 x 960: half a canvas unit a pixel, y down.
+std::string MouseCommands(const std::string& window, const PlannedTouch& touch) {
+    auto at = [&](engine::Vec2 c) {
+        std::ostringstream s;
+        s << " mousemove --window " << window << ' ' << std::lround((c.x + 540) / 2) << ' '
+          << std::lround((960 - c.y) / 2);
+        return s.str();
+    };
+    const Stroke& path = touch.path;
+    std::string commands = "xdotool" + at(path.front()) + " sleep 0.2 mousedown 1 sleep 0.1";
+    for (size_t i = 1; i < path.size(); ++i) {
+        const engine::Vec2 from = path[i - 1], to = path[i];
+        const int steps = std::max(1, static_cast<int>(engine::Vec2::Distance(from, to) / 16));
+        for (int k = 1; k <= steps; ++k)
+            commands += at(from + (to - from) * (static_cast<float>(k) / steps)) + " sleep 0.03";
+    }
+    std::ostringstream tail;
+    tail << " sleep " << touch.holdSeconds + 0.1 << " mouseup 1 sleep "
+         << std::min(touch.settleSeconds, kLongestSettle) + 0.1;
+    return commands + tail.str();
+}
+
+TEST(LevelWindowPlayTest, TheMouseWinsASampleMoveAndScanLevel) {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    VirtualDisplay x;
+    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+
+    for (const int level : {6, 1}) {  // a move level, a scan level in find mode
+        std::string problem;
+        const auto touches = TouchesFor(level, problem);
+        ASSERT_FALSE(touches.empty()) << level << ": " << problem;
+        TempDir dir;
+        Child game(
+            {LAMPLIT_BINARY, "--level", std::to_string(level), "--data-dir", dir.path.string()},
+            {"DISPLAY=" + x.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+        ASSERT_TRUE(game.WaitFor("Window opened")) << game.seen;
+        const auto found =
+            OnDisplay(x.name, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
+        ASSERT_TRUE(found) << level;
+        const std::string window = found->substr(0, found->find('\n'));
+
+        for (const PlannedTouch& touch : touches)
+            ASSERT_TRUE(OnDisplay(x.name, MouseCommands(window, touch))) << level;
+        EXPECT_TRUE(game.WaitFor("Level " + std::to_string(level) + " solved")) << game.seen;
+        game.Stop();
+        auto prefs = engine::PrefStore::Open(dir.path / engine::kPrefStoreFileName);
+        EXPECT_EQ(prefs->GetInt("CurLevel", 0), level + 1) << level;
+    }
+}
+
+}  // namespace
