@@ -44,6 +44,7 @@ void DevLevelFrame::OnFirstActive() {
         return;
     }
     gameplay->levelParent = LevelParent;
+    handAlive_ = TutorialHand;
     gameplay->Win += [self = engine::Ref<DevLevelFrame>(this)] {
         if (self) self->OnWin();
     };
@@ -83,73 +84,86 @@ void DevLevelFrame::OnFirstActive() {
     StartTutorial();
 }
 
+TutorialControl* DevLevelFrame::Hand() {
+    if (TutorialHand && !handAlive_) {
+        engine::Log::Warning("DevLevelFrame: the tutorial hand was destroyed; going on without it");
+        TutorialHand = nullptr;
+    }
+    return TutorialHand;
+}
+
 void DevLevelFrame::OnHintButtonClick() {
     auto* gameplay = GameplayControl::Ins;
     if (!gameplay) return;
     // On the hint level the hand pointed at this very button: its job is done.
-    if (TutorialHand && TutorialHand->IsTutorialOn &&
-        gameplay->curLevelIndex == TutorialControl::kHintLevel) {
-        TutorialHand->StopTutorial();
-        TutorialHand->HandNode()->SetActive(false);
+    TutorialControl* hand = Hand();
+    if (hand && hand->IsTutorialOn && gameplay->curLevelIndex == TutorialControl::kHintLevel) {
+        hand->StopTutorial();
+        hand->HandNode()->SetActive(false);
     }
     gameplay->ShowHint();
 }
 
 void DevLevelFrame::PutHandAway() {
-    if (!TutorialHand) return;
-    if (TutorialHand->IsTutorialOn) TutorialHand->StopTutorial();
-    engine::Node* node = TutorialHand->HandNode();
+    TutorialControl* hand = Hand();
+    if (!hand) return;
+    if (hand->IsTutorialOn) hand->StopTutorial();
+    engine::Node* node = hand->HandNode();
     node->SetActive(false);
     // Whatever moved it into the old level, it must not go down with that level.
     if (node->Parent() != &GetNode()) node->SetParentKeepingWorld(&GetNode());
 }
 
 void DevLevelFrame::StartTutorial() {
-    if (!startTutorial || !TutorialHand) return;
+    TutorialControl* hand = Hand();
+    if (!startTutorial || !hand) return;
     auto* gameplay = GameplayControl::Ins;
-    BaseLevelControl* level = gameplay ? gameplay->curLevel : nullptr;
-    if (!level) return;
-    TutorialHand->HandNode()->SetActive(true);
+    BaseLevelControl* level = (GameplayControl::Ins ? GameplayControl::Ins->LiveLevel() : nullptr);
+    // A level change that failed leaves the level shown; once won, it needs no demonstration.
+    if (!level || gameplay->IsWin) return;
+    hand->HandNode()->SetActive(true);
     // The levels that carry the hand in the game get the same demonstration here; any other
     // gets the one of its kind.
     switch (gameplay->curLevelIndex) {
         case 1:
-            return TutorialHand->PlayScanTutorial(level);
+            return hand->PlayScanTutorial(level);
         case 2:
-            return TutorialHand->PlayEraseTutorial(level);
+            return hand->PlayEraseTutorial(level);
         case TutorialControl::kHintLevel:
-            if (HintButton) return TutorialHand->PlayHintTutorial(&HintButton->GetNode());
-            return TutorialHand->PlayHintTutorial(nullptr);
+            if (HintButton) return hand->PlayHintTutorial(&HintButton->GetNode());
+            return hand->PlayHintTutorial(nullptr);
         case 6:
-            return TutorialHand->PlayMoveTutorial(level);
+            return hand->PlayMoveTutorial(level);
         case 15:
-            return TutorialHand->PlayDrawTutorial(level);
+            return hand->PlayDrawTutorial(level);
         default:
             break;
     }
     switch (level->levelType) {
         case LevelType::Erase:
-            return TutorialHand->PlayEraseTutorial(level);
+            return hand->PlayEraseTutorial(level);
         case LevelType::Draw:
-            return TutorialHand->PlayDrawTutorial(level);
+            return hand->PlayDrawTutorial(level);
         case LevelType::Scan:
-            return TutorialHand->PlayScanTutorial(level);
+            return hand->PlayScanTutorial(level);
         case LevelType::Move:
-            return TutorialHand->PlayMoveTutorial(level);
+            return hand->PlayMoveTutorial(level);
         case LevelType::FindItem:
             engine::Log::Warning("DevLevelFrame: a find-item level has no hand demonstration");
-            TutorialHand->HandNode()->SetActive(false);
+            hand->HandNode()->SetActive(false);
             return;
     }
 }
 
 void DevLevelFrame::Refresh() {
     auto* gameplay = GameplayControl::Ins;
-    if (CheckIcon) {
+    BaseLevelControl* level = (GameplayControl::Ins ? GameplayControl::Ins->LiveLevel() : nullptr);
+    // A level change that failed leaves a won level shown, and its check mark with it.
+    if (CheckIcon && !(level && gameplay->IsWin)) {
         engine::Tween::Kill(CheckIcon);
         CheckIcon->SetActive(false);
     }
-    if (!gameplay || !gameplay->curLevel) {
+    if (!level) {
         if (LevelText) LevelText->SetText("NO LEVEL");
         if (CommentText)
             CommentText->SetText("Level " + std::to_string(startLevel) + " is missing");
@@ -158,16 +172,16 @@ void DevLevelFrame::Refresh() {
     if (LevelText)
         LevelText->SetText("LEVEL " + std::to_string(gameplay->curLevelIndex) + " · " +
                            LevelTypeName(gameplay->curLevelType));
-    if (CommentText) CommentText->SetText(gameplay->curLevel->levelComment);
+    if (CommentText) CommentText->SetText(level->levelComment);
 }
 
 void DevLevelFrame::OnWin() {
     if (GameplayControl::Ins)
         engine::Log::Info("Level " + std::to_string(GameplayControl::Ins->curLevelIndex) +
                           " solved");
-    if (TutorialHand && TutorialHand->IsTutorialOn) {
-        TutorialHand->StopTutorial();
-        TutorialHand->HandNode()->SetActive(false);
+    if (TutorialControl* hand = Hand(); hand && hand->IsTutorialOn) {
+        hand->StopTutorial();
+        hand->HandNode()->SetActive(false);
     }
     if (!CheckIcon) return;
     CheckIcon->SetActive(true);

@@ -46,6 +46,8 @@ class DevLevelFrame : public engine::Component {
     void OnFirstActive() override;
 
   private:
+    // TutorialHand while it lives: its node may go with a level or a scene change.
+    TutorialControl* Hand();
     void Refresh();
     void OnWin();
     void OnHintButtonClick();
@@ -53,6 +55,8 @@ class DevLevelFrame : public engine::Component {
     void PutHandAway();
     // After a level change: the demonstration this level gets in the game, or the one of its kind.
     void StartTutorial();
+
+    engine::Ref<TutorialControl> handAlive_;
 };
 
 // The frame of a loaded scene, or null.

@@ -52,6 +52,10 @@ class GameplayControl : public engine::Component {
     void ReplayLevel();
     void SetLevel();
 
+    // curLevel, or null once its object has been destroyed by someone else (then forgotten, with
+    // a warning). Code that keeps no reference of its own asks this instead of reading curLevel.
+    BaseLevelControl* LiveLevel();
+
     static void Describe(engine::FieldList<GameplayControl>& f) {
         f.Field("SexyLevelOrder", &GameplayControl::SexyLevelOrder);
         f.Field("NoSexyLevelOrder", &GameplayControl::NoSexyLevelOrder);
@@ -64,8 +68,6 @@ class GameplayControl : public engine::Component {
     void OnDestroyed() override;
 
   private:
-    // curLevel, or null once its object has been destroyed by someone else.
-    BaseLevelControl* LiveLevel();
     void AfterCheckWin(bool success);
     // The end of a win shared by a real and a debug win: chime, input stopped, notice, progress.
     void FinishWin();

@@ -200,8 +200,11 @@ void TutorialControl::ResumeTutorial() {
     GameplayControl* gameplay = GameplayControl::Ins;
     if (!gameplay || gameplay->IsWin || !IsTutorialOn) return;
     if (gameplay->curLevelIndex == kHintLevel) return;
-    BaseLevelControl* level = gameplay->curLevel;
-    if (!level) return;
+    BaseLevelControl* level = gameplay->LiveLevel();
+    if (!level) {
+        engine::Log::Warning("TutorialControl: the level is gone; nothing to resume on");
+        return;
+    }
     HandNode()->SetActive(true);
     switch (level->levelType) {
         case LevelType::Erase:

@@ -341,6 +341,37 @@ TEST_F(TutorialTest, HidingTheHandStopsTheAnimationButKeepsTheTutorialOn) {
     EXPECT_TRUE(Near(Hand(), {-200, 0}, 0.5f));
 }
 
+TEST_F(TutorialTest, HidingTheWholeScreenStopsTheHandToo) {
+    Open(40);
+    tutorial->PlayEraseTutorial(Level());
+    rig.tw.Run(1.5);
+    engine::Node* screen = handNode->Parent();
+    screen->SetActive(false);
+    EXPECT_FALSE(tutorial->IsAnimating());
+    EXPECT_TRUE(tutorial->IsTutorialOn);
+    EXPECT_EQ(Trail(), 0);
+    screen->SetActive(true);
+    rig.tw.Run(0.5);
+    EXPECT_FALSE(tutorial->IsAnimating());
+}
+
+TEST_F(TutorialTest, ALevelDestroyedBehindTheGameplayControllersBackIsNotResumedOn) {
+    Open(40);
+    tutorial->PlayEraseTutorial(Level());
+    rig.tw.Run(0.5);
+    handNode->SetActive(false);  // paused, as under a finger
+    Level()->GetNode().Destroy();
+    rig.tw.Step();
+    rig.log.Clear();
+    tutorial->ResumeTutorial();
+    EXPECT_TRUE(rig.log.HasContaining("the level is gone"));
+    EXPECT_FALSE(tutorial->IsAnimating());
+    EXPECT_FALSE(Shown());
+    EXPECT_TRUE(tutorial->IsTutorialOn);
+    rig.tw.Run(0.5);
+    EXPECT_FALSE(tutorial->IsAnimating());
+}
+
 TEST_F(TutorialTest, ALevelThatCannotBeDemonstratedGetsALogLineAndNoHand) {
     struct Case {
         const char* name;
@@ -524,6 +555,40 @@ TEST_F(FrameTutorialTest, ADrawLevelIsTracedAndALevelChangeBringsTheHandHome) {
     EXPECT_EQ(hand->HandNode()->Parent(), &frame->GetNode());
     EXPECT_TRUE(Shown());
     EXPECT_TRUE(hand->IsAnimating());
+}
+
+TEST_F(FrameTutorialTest, ALevelChangeThatFailsOnAWonLevelKeepsTheHandAwayAndTheCheckMark) {
+    Load(1);
+    GameplayControl::Ins->CheatWin();
+    ASSERT_EQ(wins, 1);
+    EXPECT_FALSE(Shown());
+    // There is no level before the first: the won level stays.
+    Press(frame->PrevButton);
+    ASSERT_EQ(GameplayControl::Ins->curLevelIndex, 1);
+    ASSERT_TRUE(GameplayControl::Ins->IsWin);
+    EXPECT_FALSE(Shown());
+    EXPECT_FALSE(hand->IsAnimating());
+    EXPECT_TRUE(frame->CheckIcon->ActiveSelf());
+    tw.Run(1);
+    EXPECT_FALSE(Shown());
+}
+
+TEST_F(FrameTutorialTest, TheFrameGoesOnWithoutAHandThatWasDestroyed) {
+    Load(2);
+    tw.Run(1);
+    hand->HandNode()->Destroy();
+    tw.Step();
+    // Every use of the hand: a touch, a level change, the hint on level 3, a win.
+    Tap({0, 300});
+    Press(frame->NextButton);
+    ASSERT_EQ(GameplayControl::Ins->curLevelIndex, 3);
+    Press(frame->HintButton);
+    GameplayControl::Ins->CheatWin();
+    EXPECT_EQ(wins, 1);
+    Press(frame->ReplayButton);
+    tw.Run(1);
+    EXPECT_EQ(GameplayControl::Ins->curLevelIndex, 3);
+    EXPECT_FALSE(GameplayControl::Ins->IsWin);
 }
 
 }  // namespace
