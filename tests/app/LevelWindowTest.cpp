@@ -1,19 +1,21 @@
-// A level played with the mouse in the real window (`lamplit --level N` on a virtual display):
-// the stroke worked out from the level's own data, dragged with the button held, wins an erase
-// and a draw level and the progress is saved. Skipped where Xvfb or xdotool are not installed.
+// Levels played with the mouse in the real window (`lamplit --level N` on a virtual display):
+// the touches worked out from each level's own data by the scripted player are pressed, dragged
+// and held with the button down; they win a sample erase, draw, move and scan level (find mode:
+// each item held under the lens until it flies into the tray), and the progress is saved.
+// Skipped where Xvfb or xdotool are not installed.
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/DevLevelFrame.h"
-#include "app/GameApp.h"
 #include "app/GameComponents.h"
 #include "engine/platform/DataDirectory.h"
 #include "engine/platform/PrefStore.h"
-#include "engine/scene/Resources.h"
 #include "gameplay/GameplayControl.h"
 #include "gameplay/LevelSolver.h"
 #include "support/TestWorld.h"
@@ -23,60 +25,110 @@ using namespace testing_support;
 
 namespace {
 
-// The strokes that solve endless level `number`, from its template, in canvas units.
-std::vector<Stroke> StrokesFor(int number) {
-    TestWorld tw;
+// Longest a touch waits after its release for the level to settle (a flight into the tray).
+constexpr double kLongestSettle = 1.5;
+
+// The level of endless number `number` in the developer frame of a headless world.
+BaseLevelControl* OpenHeadless(TestWorld& tw, int number) {
     RegisterGameComponents();
     LoadLevelFrame(*tw, number);
     tw.Step();
-    return GameplayControl::Ins && GameplayControl::Ins->curLevel
-               ? SolveFromTemplate(*GameplayControl::Ins->curLevel)
-               : std::vector<Stroke>{};
+    return GameplayControl::Ins ? GameplayControl::Ins->curLevel : nullptr;
 }
 
-// xdotool commands that press at the stroke's start, drag along it a few pixels a frame and
-// let go. The window is 540 x 960: half a canvas unit a pixel, y down.
-std::string DragCommands(const std::string& window, const Stroke& stroke) {
+// The strokes that solve an erase or draw level, from its template, as plain touches.
+std::vector<PlannedTouch> StrokesFor(int number, std::string& problem) {
+    TestWorld tw;
+    std::vector<PlannedTouch> touches;
+    BaseLevelControl* level = OpenHeadless(tw, number);
+    if (!level) return touches;
+    for (Stroke& stroke : SolveFromTemplate(*level)) {
+        PlannedTouch touch;
+        touch.path = std::move(stroke);
+        touches.push_back(std::move(touch));
+    }
+    if (touches.empty()) problem = "no stroke in the level's data";
+    return touches;
+}
+
+// Every touch the scripted player needs for a move or scan level, worked out from its template.
+std::vector<PlannedTouch> TouchesFor(int number, std::string& problem) {
+    TestWorld tw;
+    std::vector<PlannedTouch> touches;
+    BaseLevelControl* level = OpenHeadless(tw, number);
+    if (!level) return touches;
+    LevelSolver solver(*tw, *level);
+    // A scan item's touch is planned while the items before it still lie in the picture: the
+    // solver moves on to the next item by itself.
+    for (int i = 0; i < 10; ++i) {
+        auto touch = solver.Next();
+        if (!touch) break;
+        touches.push_back(*touch);
+    }
+    problem = solver.Problem();
+    return touches;
+}
+
+// xdotool commands that press at the touch's start, drag along its path a few pixels a frame,
+// hold the button still as long as the touch asks, let go and wait for the level to settle.
+// The window is 540 x 960: half a canvas unit a pixel, y down.
+std::string MouseCommands(const std::string& window, const PlannedTouch& touch) {
     auto at = [&](engine::Vec2 c) {
         std::ostringstream s;
         s << " mousemove --window " << window << ' ' << std::lround((c.x + 540) / 2) << ' '
           << std::lround((960 - c.y) / 2);
         return s.str();
     };
-    std::string commands = "xdotool" + at(stroke.front()) + " sleep 0.2 mousedown 1 sleep 0.1";
-    for (size_t i = 1; i < stroke.size(); ++i) {
-        const engine::Vec2 from = stroke[i - 1], to = stroke[i];
+    const Stroke& path = touch.path;
+    std::string commands = "xdotool" + at(path.front()) + " sleep 0.2 mousedown 1 sleep 0.1";
+    for (size_t i = 1; i < path.size(); ++i) {
+        const engine::Vec2 from = path[i - 1], to = path[i];
         const int steps = std::max(1, static_cast<int>(engine::Vec2::Distance(from, to) / 16));
         for (int k = 1; k <= steps; ++k)
             commands += at(from + (to - from) * (static_cast<float>(k) / steps)) + " sleep 0.03";
     }
-    return commands + " sleep 0.1 mouseup 1";
+    std::ostringstream tail;
+    tail << " sleep " << touch.holdSeconds + 0.1 << " mouseup 1 sleep "
+         << std::min(touch.settleSeconds, kLongestSettle) + 0.1;
+    return commands + tail.str();
 }
 
-TEST(LevelWindowTest, AMouseStrokeWinsASampleEraseAndDrawLevel) {
+// Plays `touches` on level `level` in a real window on display `x` and checks the win is saved.
+void WinInWindow(const VirtualDisplay& x, int level, const std::vector<PlannedTouch>& touches) {
+    TempDir dir;
+    Child game({LAMPLIT_BINARY, "--level", std::to_string(level), "--data-dir", dir.path.string()},
+               {"DISPLAY=" + x.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(game.WaitFor("Window opened")) << game.seen;
+    const auto found =
+        OnDisplay(x.name, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
+    ASSERT_TRUE(found) << level;
+    const std::string window = found->substr(0, found->find('\n'));
+    for (const PlannedTouch& touch : touches)
+        ASSERT_TRUE(OnDisplay(x.name, MouseCommands(window, touch))) << level;
+    EXPECT_TRUE(game.WaitFor("Level " + std::to_string(level) + " solved")) << game.seen;
+    game.Stop();
+    auto prefs = engine::PrefStore::Open(dir.path / engine::kPrefStoreFileName);
+    EXPECT_EQ(prefs->GetInt("CurLevel", 0), level + 1) << level;
+}
+
+TEST(LevelWindowTest, TheMouseWinsASampleLevelOfEachTouchKind) {
     for (const char* tool : {"Xvfb", "xdotool"})
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
     VirtualDisplay x;
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
 
-    for (const int level : {7, 9}) {  // an erase level, a draw level
-        const auto strokes = StrokesFor(level);
-        ASSERT_EQ(strokes.size(), 1u) << level;
-        TempDir dir;
-        Child game(
-            {LAMPLIT_BINARY, "--level", std::to_string(level), "--data-dir", dir.path.string()},
-            {"DISPLAY=" + x.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
-        ASSERT_TRUE(game.WaitFor("Window opened")) << game.seen;
-        const auto found =
-            OnDisplay(x.name, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
-        ASSERT_TRUE(found) << level;
-        const std::string window = found->substr(0, found->find('\n'));
-
-        ASSERT_TRUE(OnDisplay(x.name, DragCommands(window, strokes[0]))) << level;
-        EXPECT_TRUE(game.WaitFor("Level " + std::to_string(level) + " solved")) << game.seen;
-        game.Stop();
-        auto prefs = engine::PrefStore::Open(dir.path / engine::kPrefStoreFileName);
-        EXPECT_EQ(prefs->GetInt("CurLevel", 0), level + 1) << level;
+    struct Case {
+        int level;
+        const char* kind;
+        std::vector<PlannedTouch> (*plan)(int, std::string&);
+    };
+    for (const Case& c : {Case{7, "erase", StrokesFor}, Case{9, "draw", StrokesFor},
+                          Case{6, "move", TouchesFor}, Case{1, "scan, find mode", TouchesFor}}) {
+        SCOPED_TRACE(c.kind);
+        std::string problem;
+        const auto touches = c.plan(c.level, problem);
+        ASSERT_FALSE(touches.empty()) << c.level << ": " << problem;
+        WinInWindow(x, c.level, touches);
     }
 }
 
