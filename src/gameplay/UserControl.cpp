@@ -343,12 +343,35 @@ void UserControl::ScanDwell(engine::Vec2 p, float dwell) {
 
 // --- move -------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether `a` is drawn after `b` (depth first, children in order, later siblings on top).
+bool DrawnAfter(const engine::Node& a, const engine::Node& b) {
+    auto path = [](const engine::Node& n) {
+        std::vector<int> indices;
+        for (const engine::Node* at = &n; at; at = at->Parent())
+            indices.push_back(at->SiblingIndex());
+        return std::vector<int>(indices.rbegin(), indices.rend());
+    };
+    return path(b) < path(a);
+}
+
+}  // namespace
+
+// Items dropped on one another: the finger takes the one the player sees, on top.
+engine::Collider2D* UserControl::TopmostDrawn(const std::vector<engine::Collider2D*>& hits) {
+    engine::Collider2D* top = nullptr;
+    for (engine::Collider2D* hit : hits)
+        if (!top || DrawnAfter(hit->GetNode(), top->GetNode())) top = hit;
+    return top;
+}
+
 bool UserControl::MoveDown(engine::Vec2 p) {
     // The probe looks under the finger. (An offset left over from a drag that the level ended
     // itself would make it look beside the finger and pick the wrong item, or none.)
     moveItemDistance = {0, 0};
     auto& physics = GetWorld().Service<engine::Physics2D>();
-    engine::Collider2D* hit = physics.OverlapPoint(p, moveItemMask);
+    engine::Collider2D* hit = TopmostDrawn(physics.OverlapPointAll(p, moveItemMask));
     if (!hit) {
         engine::Log::Info("HitColliderNull");
         IsTouched = false;

@@ -6,6 +6,7 @@
 // on a stroke that went wrong.
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Args.h"
 #include "engine/core/Math.h"
@@ -16,6 +17,7 @@
 
 namespace engine {
 class AudioSource;
+class Collider2D;
 class LineRenderer;
 class Node;
 class StrokeCamera;
@@ -90,6 +92,7 @@ class UserControl : public engine::Component {
     // False when the touch is over at touch-down and the item is not to be brought to the
     // finger: nothing was picked, or the level settled the item the moment it was touched.
     bool MoveDown(engine::Vec2 p);
+    static engine::Collider2D* TopmostDrawn(const std::vector<engine::Collider2D*>& hits);
     void MoveDrag(engine::Vec2 p);
     void MoveUp(engine::Vec2 p);
     void FindDown(engine::Vec2 p);

@@ -365,7 +365,9 @@ TEST_F(Physics2DTest, MaskPicksTheLayers) {
         SCOPED_TRACE(c.mask);
         EXPECT_EQ(All({0, 0}, 0.2f, c.mask), c.hits);
         EXPECT_EQ(Physics().OverlapPoint({0, 0}, c.mask), c.hits.empty() ? nullptr : c.hits[0]);
+        EXPECT_EQ(Physics().OverlapPointAll({0, 0}, c.mask), c.hits);
     }
+    EXPECT_TRUE(Physics().OverlapPointAll({0.3f, 0}, kAll).empty()) << "outside every circle";
     // The layer is read at probe time.
     item->layer.value = 6;
     EXPECT_EQ(All({0, 0}, 0.2f, LayerMask::GetMask({"PassPoint"})),

@@ -80,6 +80,25 @@ TEST_F(MoveTouchTest, ADraggedItemKeepsTheOffsetItWasPickedAt) {
     for (const auto& par : checks) EXPECT_TRUE(IsMoveCheck(par, false, ItemOf(&a), false, nullptr));
 }
 
+TEST_F(MoveTouchTest, OfItemsLyingOnOneAnotherTheFingerTakesTheOneOnTop) {
+    MoveLevelControl& level = Open(kMoveLevel);
+    level.IsFreeMove = true;
+    engine::Node& key = *rig.Find("Items/Key");    // drawn first, beneath
+    engine::Node& sock = *rig.Find("Items/Sock");  // drawn after it, on top
+    // The sock dropped on the key: a touch on the pile drags the sock.
+    rig.Stroke({GameplayRig::At(sock), GameplayRig::At(key)});
+    const Vec2 keyAt = GameplayRig::At(key);
+    rig.Stroke({keyAt, keyAt + Vec2{0, 200}});
+    EXPECT_TRUE(Near(GameplayRig::At(sock), keyAt + Vec2{0, 200}, 0.01f));
+    EXPECT_TRUE(Near(GameplayRig::At(key), keyAt, 0.01f));
+    // Put on top by the tree, the key is the one taken.
+    sock.SetWorldPosition(key.WorldPosition());
+    key.SetAsLastSibling();
+    rig.Stroke({keyAt, keyAt + Vec2{0, -150}});
+    EXPECT_TRUE(Near(GameplayRig::At(key), keyAt + Vec2{0, -150}, 0.01f));
+    EXPECT_TRUE(Near(GameplayRig::At(sock), keyAt, 0.01f));
+}
+
 TEST_F(MoveTouchTest, ATapOnAnItemLeavesItWhereItLies) {
     MoveLevelControl& level = Open(kMoveLevel);
     level.IsFreeMove = true;  // nothing slides back to hide a jump

@@ -148,6 +148,14 @@ struct Physics2D::Impl {
         hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
     }
 
+    void QueryPoint(Vec2 point, int mask) {
+        const b2Vec2 p(point.x, point.y);
+        b2AABB box;
+        box.lowerBound = p;
+        box.upperBound = p;
+        Query(box, mask, [&](b2Fixture& f) { return f.TestPoint(p); });
+    }
+
     void QueryCircle(Vec2 centre, float radius, int mask) {
         b2CircleShape probe;
         probe.m_p.Set(centre.x, centre.y);
@@ -195,12 +203,15 @@ Physics2D::~Physics2D() {
 Collider2D* Physics2D::OverlapPoint(Vec2 worldPoint, int layerMask) const {
     float radius = 0;
     if (!UsableProbe(worldPoint, radius)) return nullptr;
-    const b2Vec2 p(worldPoint.x, worldPoint.y);
-    b2AABB box;
-    box.lowerBound = p;
-    box.upperBound = p;
-    impl_->Query(box, layerMask, [&](b2Fixture& f) { return f.TestPoint(p); });
+    impl_->QueryPoint(worldPoint, layerMask);
     return impl_->hits.empty() ? nullptr : impl_->hits.front();
+}
+
+std::vector<Collider2D*> Physics2D::OverlapPointAll(Vec2 worldPoint, int layerMask) const {
+    float radius = 0;
+    if (!UsableProbe(worldPoint, radius)) return {};
+    impl_->QueryPoint(worldPoint, layerMask);
+    return impl_->hits;
 }
 
 Collider2D* Physics2D::OverlapCircle(Vec2 worldCentre, float radius, int layerMask) const {

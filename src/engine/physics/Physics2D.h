@@ -24,6 +24,8 @@ class Physics2D {
 
     // The first collider of the mask's layers that contains the point, or null.
     Collider2D* OverlapPoint(Vec2 worldPoint, int layerMask) const;
+    // Every collider of the mask's layers that contains the point.
+    std::vector<Collider2D*> OverlapPointAll(Vec2 worldPoint, int layerMask) const;
     // The first collider that overlaps the circle, or null.
     Collider2D* OverlapCircle(Vec2 worldCentre, float radius, int layerMask) const;
     // Every collider that overlaps the circle.
