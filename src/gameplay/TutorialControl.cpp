@@ -69,12 +69,8 @@ void TutorialControl::PlayEraseTutorial(BaseLevelControl* level) {
         if (point) path.push_back(AtHandDepth(point->WorldCentre()));
     if (path.empty()) return NoDemonstration("the erase level has no checkpoints to sweep");
 
-    StopAnimation();
-    IsTutorialOn = true;
-    if (!PrepareHand(kClear, false)) return;
+    if (!PrepareHand(kClear, false, 0, path.front())) return;
     engine::Node* node = HandNode();
-    SetWorldEuler(*node, {0, 0, 0});
-    node->SetWorldPosition(path.front());
     // The sweep starts where the hand already is.
     const std::vector<engine::Vec3> ahead(path.begin() + 1, path.end());
 
@@ -121,12 +117,8 @@ void TutorialControl::PlayDrawTutorial(BaseLevelControl* level) {
         path.push_back(AtHandDepth(toWorld.Apply(p)));
     }
 
-    StopAnimation();
-    IsTutorialOn = true;
-    if (!PrepareHand(kOpaque, true)) return;
+    if (!PrepareHand(kOpaque, true, 0, path.front())) return;
     engine::Node* node = HandNode();
-    SetWorldEuler(*node, {0, 0, 0});
-    node->SetWorldPosition(path.front());
     const std::vector<engine::Vec3> ahead(path.begin() + 1, path.end());
     engine::Sequence trace = engine::Tween::NewSequence(GetWorld());
     trace.Append(engine::Tween::Path(node, ahead, kDrawTrace).SetEase(engine::Ease::Linear));
@@ -152,12 +144,8 @@ void TutorialControl::PlayMoveTutorial(BaseLevelControl* level) {
 }
 
 void TutorialControl::PlayCarry(engine::Vec3 from, engine::Vec3 to) {
-    StopAnimation();
-    IsTutorialOn = true;
-    if (!PrepareHand(kClear, false)) return;
+    if (!PrepareHand(kClear, false, 0, AtHandDepth(from.xy()))) return;
     engine::Node* node = HandNode();
-    SetWorldEuler(*node, {0, 0, 0});
-    node->SetWorldPosition(AtHandDepth(from.xy()));
     const float seconds = engine::Vec2::Distance(from.xy(), to.xy()) / kCarrySpeed;
     engine::Sequence carry = engine::Tween::NewSequence(GetWorld());
     carry.Append(engine::Tween::Fade(hand, 1, kFade).SetEase(engine::Ease::Linear))
@@ -169,15 +157,12 @@ void TutorialControl::PlayCarry(engine::Vec3 from, engine::Vec3 to) {
 
 void TutorialControl::PlayHintTutorial(engine::Node* hintButton) {
     if (!hintButton) return NoDemonstration("the hint demonstration needs the hint button");
-    StopAnimation();
-    IsTutorialOn = true;
-    if (!Hand()) return NoDemonstration("there is no hand picture");
-    HandNode()->SetActive(true);
-    hand->SetColor(kOpaque);  // its sorting stays as it was
-    engine::Node* node = HandNode();
-    SetWorldEuler(*node, {0, 0, kHintTurn});
     const engine::Vec2 button = hintButton->WorldPosition().xy();
-    node->SetWorldPosition(AtHandDepth({button.x, button.y + kHintLow}));
+    // Its sorting stays as it was.
+    if (!PrepareHand(kOpaque, std::nullopt, kHintTurn,
+                     AtHandDepth({button.x, button.y + kHintLow})))
+        return;
+    engine::Node* node = HandNode();
     engine::Sequence bob = engine::Tween::NewSequence(GetWorld());
     bob.Append(engine::Tween::Move(node, AtHandDepth({button.x, button.y + kHintHigh}), kHintHalf)
                    .SetEase(engine::Ease::Linear))
@@ -256,14 +241,21 @@ void TutorialControl::NoDemonstration(const std::string& why) {
     HandNode()->SetActive(false);
 }
 
-bool TutorialControl::PrepareHand(engine::Color colour, bool above) {
+bool TutorialControl::PrepareHand(engine::Color colour, std::optional<bool> above, float turn,
+                                  engine::Vec3 at) {
+    StopAnimation();
+    IsTutorialOn = true;
     if (!Hand()) {
         NoDemonstration("there is no hand picture");
         return false;
     }
-    HandNode()->SetActive(true);
+    engine::Node* node = HandNode();
+    node->SetActive(true);
     hand->SetColor(colour);
-    if (auto* canvas = HandNode()->GetComponent<engine::Canvas>()) canvas->overrideSorting = above;
+    if (auto* canvas = node->GetComponent<engine::Canvas>(); canvas && above)
+        canvas->overrideSorting = *above;
+    SetWorldEuler(*node, {0, 0, turn});
+    node->SetWorldPosition(at);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // is on the level and resumes it afterwards, so the demonstration never runs under the finger.
 // A level that lacks what a demonstration needs gets a log line and no hand.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,10 @@ class TutorialControl : public engine::Component {
     void ClearTrail();
     // Nothing to demonstrate: one log line, the hand hidden, no animation.
     void NoDemonstration(const std::string& why);
-    // Shown, without animation, at `colour` and with or without sorting above the level.
-    bool PrepareHand(engine::Color colour, bool above);
+    // Starts a demonstration: the tutorial on, the old animation gone, the hand shown at `colour`,
+    // turned `turn` degrees at `at`, sorted above the level or not (none: as it was). False,
+    // after the log line, when there is no hand picture.
+    bool PrepareHand(engine::Color colour, std::optional<bool> above, float turn, engine::Vec3 at);
     // Fade in at `from`, carry to `to` at kCarrySpeed, fade out, forever.
     void PlayCarry(engine::Vec3 from, engine::Vec3 to);
     // Positions for the hand at its own depth.

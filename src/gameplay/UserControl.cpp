@@ -370,8 +370,8 @@ bool UserControl::MoveDown(engine::Vec2 p) {
     // The probe looks under the finger. (An offset left over from a drag that the level ended
     // itself would make it look beside the finger and pick the wrong item, or none.)
     moveItemDistance = {0, 0};
-    auto& physics = GetWorld().Service<engine::Physics2D>();
-    engine::Collider2D* hit = TopmostDrawn(physics.OverlapPointAll(p, moveItemMask));
+    engine::Collider2D* hit =
+        TopmostDrawn(GetWorld().Service<engine::Physics2D>().OverlapPointAll(p, moveItemMask));
     if (!hit) {
         engine::Log::Info("HitColliderNull");
         IsTouched = false;
@@ -388,8 +388,8 @@ bool UserControl::MoveDown(engine::Vec2 p) {
     }
     const engine::Vec3 at = item.WorldPosition();
     moveItemDistance = {p.x - at.x, p.y - at.y};
-    if (control && physics.OverlapPoint(at.xy(), raycastMask)) {
-        RequestMoveCheck(at.xy(), false);
+    if (engine::Collider2D* target = TargetUnder(at.xy())) {
+        RequestMoveCheck(target, false);
         // The check may have settled the item (solved the level, or placed it and ended the
         // touch): it stays as the level left it, hidden or posed, rather than come to the finger.
         if (!IsPlaying || !IsTouched) return false;
@@ -400,23 +400,26 @@ bool UserControl::MoveDown(engine::Vec2 p) {
 void UserControl::MoveDrag(engine::Vec2 p) {
     const engine::Vec2 at = p - moveItemDistance;
     MoveTool(at);
-    RequestMoveCheck(at, false);
+    RequestMoveCheck(TargetUnder(at), false);
 }
 
 void UserControl::MoveUp(engine::Vec2 p) {
     engine::Log::Info("MoveRun");
-    RequestMoveCheck(p - moveItemDistance, true);
+    RequestMoveCheck(TargetUnder(p - moveItemDistance), true);
     moveItemDistance = {0, 0};
 }
 
-void UserControl::RequestMoveCheck(engine::Vec2 itemPoint, bool released) {
+engine::Collider2D* UserControl::TargetUnder(engine::Vec2 itemPoint) {
+    return GetWorld().Service<engine::Physics2D>().OverlapPoint(itemPoint, raycastMask);
+}
+
+void UserControl::RequestMoveCheck(engine::Collider2D* target, bool released) {
     engine::Node* item = tool.Get();
     auto* control = item ? item->GetComponent<LevelMoveItemControl>() : nullptr;
     if (!control) return;
-    engine::Collider2D* hit =
-        GetWorld().Service<engine::Physics2D>().OverlapPoint(itemPoint, raycastMask);
-    engine::Component* point = hit ? hit->GetNode().GetComponent<LevelMovePointControl>() : nullptr;
-    RequestCheck({hit != nullptr, static_cast<engine::Component*>(control), released, point});
+    engine::Component* point =
+        target ? target->GetNode().GetComponent<LevelMovePointControl>() : nullptr;
+    RequestCheck({target != nullptr, static_cast<engine::Component*>(control), released, point});
 }
 
 // --- find -------------------------------------------------------------------------------------

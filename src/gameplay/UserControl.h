@@ -98,8 +98,10 @@ class UserControl : public engine::Component {
     void FindDown(engine::Vec2 p);
     // Where the tool of the running kind goes for a finger at `p`.
     engine::Vec2 ToolPoint(engine::Vec2 p) const;
+    // The pass-layer object under a dragged item's point, or null.
+    engine::Collider2D* TargetUnder(engine::Vec2 itemPoint);
     // The item's check: over a target (and which), the item, released.
-    void RequestMoveCheck(engine::Vec2 itemPoint, bool released);
+    void RequestMoveCheck(engine::Collider2D* target, bool released);
 
     // One all-circle probe of the eraser: the stroke stays valid on a pass box, and each
     // checkpoint met is counted and switched off.
