@@ -22,6 +22,8 @@ class BaseUIMenu : public BaseUIComp {
     virtual void Init(const engine::Args& initParams);
     // Hides the screen. Screens call it at the end of their closing animation.
     virtual void Close();
+    // The back key while this is the top screen (see CanvasManager::TopScreen). The base does
+    // nothing; popups close as their close button does.
     virtual void OnBackClick();
 
     template <class Self>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
@@ -135,4 +136,26 @@ void CanvasManager::Init(std::string_view firstOpenUI, const engine::Args& initP
                          std::string_view uiDataPath) {
     UIPath = std::string(uiDataPath);
     OpenUI(firstOpenUI, initParams, kOnTop);
+}
+
+BaseUIMenu* CanvasManager::TopScreen() const {
+    // The top layer holds what is laid over the game (adverts and the like), not screens the
+    // player goes back from.
+    for (UILayer layer : {UILayer::Popup, UILayer::Menu}) {
+        const auto index = static_cast<size_t>(layer);
+        if (index >= UILayerParents.size()) continue;
+        const engine::Node& container = *UILayerParents[index];
+        for (size_t i = container.ChildCount(); i-- > 0;) {
+            const engine::Node& child = *container.Child(i);
+            if (!child.ActiveInTree()) continue;
+            if (auto* screen = child.GetComponent<BaseUIMenu>()) return screen;
+        }
+    }
+    return nullptr;
+}
+
+void CanvasManager::OnFrame() {
+    const engine::Input& input = GetWorld().Service<engine::Input>();
+    if (!input.GetKeyDown(engine::Key::Escape) && !input.GetKeyDown(engine::Key::Back)) return;
+    if (BaseUIMenu* screen = TopScreen()) screen->OnBackClick();
 }

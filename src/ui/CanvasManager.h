@@ -42,6 +42,9 @@ class CanvasManager : public engine::Component {
     // Sets the template path prefix and opens the first screen on top.
     void Init(std::string_view firstOpenUI, const engine::Args& initParams,
               std::string_view uiDataPath = "UI/");
+    // The back key (Escape on a desktop, the back button on a phone) goes to the screen on top:
+    // the top-most visible popup, else the top-most visible panel. Null when none is visible.
+    BaseUIMenu* TopScreen() const;
 
     static void Describe(engine::FieldList<CanvasManager>& f) {
         f.Field("dontDestroyOnLoad", &CanvasManager::dontDestroyOnLoad);
@@ -50,6 +53,7 @@ class CanvasManager : public engine::Component {
 
   protected:
     void OnCreated() override;
+    void OnFrame() override;
     void OnDestroyed() override;
 
   private:

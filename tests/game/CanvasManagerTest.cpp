@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "support/TestWorld.h"
 #include "ui/CanvasManager.h"
@@ -19,6 +20,8 @@ class ProbeScreen : public BaseUIMenu {
   public:
     std::vector<engine::Args> inits;
     std::vector<std::string> uiidAtInit;
+    int backs = 0;
+    void OnBackClick() override { ++backs; }
     void Init(const engine::Args& initParams) override {
         inits.push_back(initParams);
         uiidAtInit.push_back(UIID);
@@ -106,6 +109,31 @@ TEST_F(CanvasManagerTest, PositionZeroGoesBeneathAndNinetyNineOnTop) {
     EXPECT_EQ(LayerNode(UILayer::Menu)->Child(0), &probe->GetNode());
     EXPECT_EQ(LayerNode(UILayer::Menu)->Child(1), &other->GetNode());
     EXPECT_TRUE(log.Has("OverrideIndex"));
+}
+
+TEST_F(CanvasManagerTest, BackKeyGoesToTheTopVisiblePopupElseTheTopVisiblePanel) {
+    ProbeScreen* panel = Open("ProbePanel");
+    ProbeScreen* beneath = Open("OtherPanel", {}, 0);
+    ProbeScreen* popup = Open("ProbePopup");
+    auto press = [&] {
+        tw->Service<engine::Input>().KeyPressed(engine::Key::Escape);
+        tw.Step();
+    };
+    press();
+    EXPECT_EQ(popup->backs, 1);
+    EXPECT_EQ(panel->backs, 0);
+
+    popup->Close();  // hidden but still listed: it is not on screen, so it is not the top
+    tw->Service<engine::Input>().KeyPressed(engine::Key::Back);
+    tw.Step();
+    EXPECT_EQ(popup->backs, 1);
+    EXPECT_EQ(panel->backs, 1) << "the last panel of its layer is drawn on top";
+    EXPECT_EQ(beneath->backs, 0);
+
+    panel->Close();
+    beneath->Close();
+    EXPECT_EQ(manager->TopScreen(), nullptr);
+    press();  // nothing on screen: nothing to tell
 }
 
 TEST_F(CanvasManagerTest, ScreenThatClosedItselfIsClosedAgainByName) {

@@ -219,7 +219,10 @@ bool SdlWindowBackend::Handle(World& world, const SDL_Event& event) {
             break;
         }
         case SDL_KEYDOWN:
-            if (!event.key.repeat) world.Service<Input>().KeyPressed(KeyOf(event.key.keysym.sym));
+            if (event.key.repeat) break;
+            // The desktop's own convention, whatever screen is up.
+            if (event.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+            world.Service<Input>().KeyPressed(KeyOf(event.key.keysym.sym));
             break;
         case SDL_TEXTINPUT:
             world.Service<Input>().TextEntered(event.text.text);
@@ -228,6 +231,12 @@ bool SdlWindowBackend::Handle(World& world, const SDL_Event& event) {
             break;
     }
     return true;
+}
+
+void SdlWindowBackend::ToggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        Log::Warning(std::string("Full screen cannot be switched: ") + SDL_GetError());
 }
 
 bool SdlWindowBackend::WaitWhileMinimised(World& world) {

@@ -42,6 +42,8 @@ class SdlWindowBackend : public Backend {
     Vec2 WindowToCanvas(float x, float y) const;
     // Blocks while minimised; false when the player quit meanwhile.
     bool WaitWhileMinimised(World& world);
+    // F11: the desktop's full screen and back to the window.
+    void ToggleFullscreen();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
