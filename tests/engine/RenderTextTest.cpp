@@ -379,3 +379,38 @@ TEST_F(RenderTextTest, MissingGlyphsWarnOncePerText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Screens are checked for texts that do not fit their boxes: a word too long for a narrow box,
+// or more wrapped lines than the box is high, is reported with the node's name; a text that fits
+// is not, and each frame reports afresh.
+TEST(TextOverflowTest, TextsLargerThanTheirBoxesAreReported) {
+    testing_support::TestWorld tw;
+    engine::Node* canvas = testing_support::AddTestCanvas(*tw);
+    auto add = [&](const char* name, const char* text, Vec2 size, bool wrap) {
+        engine::Node* node = tw->CreateNode(name, canvas);
+        node->Layout().sizeDelta = size;
+        auto* t = node->AddComponent<engine::Text>();
+        t->text = text;
+        t->fontSize = 52;
+        t->wrap = wrap;
+        return t;
+    };
+    add("Fits", "PLAY", {400, 80}, false);
+    engine::Text* wide = add("TooWide", "A LONG BUTTON LABEL", {200, 80}, false);
+    add("TooTall", "one two three four five six seven eight", {240, 70}, true);
+    engine::OffscreenRenderer out(540, 960);
+    ASSERT_TRUE(out.Ok());
+    testing_support::RenderFrame(*tw, out);
+    std::vector<std::string> names;
+    for (const auto& o : out.GetRenderer()->TextOverflows()) names.push_back(o.node);
+    EXPECT_EQ(names, (std::vector<std::string>{"TooWide", "TooTall"}));
+
+    wide->text = "OK";
+    tw->Find("Canvas/TooTall")->SetActive(false);
+    testing_support::RenderFrame(*tw, out);
+    EXPECT_TRUE(out.GetRenderer()->TextOverflows().empty());
+}
+
+}  // namespace

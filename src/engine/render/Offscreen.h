@@ -25,6 +25,8 @@ class OffscreenRenderer {
     bool Ok() const { return renderer_ != nullptr; }
     void Render(World& world);
     PixelImage Capture() const;
+    // Null when not Ok().
+    const Renderer* GetRenderer() const { return renderer_.get(); }
 
   private:
     SDL_Surface* surface_ = nullptr;

@@ -237,6 +237,7 @@ struct Renderer::Impl {
     };
     std::unordered_map<std::string, TextEntry> texts;
     std::unordered_set<std::string> missingGlyphTexts;
+    std::vector<Renderer::TextOverflow> overflows;  // of the last frame
     struct TargetEntry {
         Texture tex;
         uint64_t serial = 0;
@@ -773,6 +774,10 @@ struct Renderer::Impl {
         if (!entry.tex.texture) return;
         const Vec2 size =
             Vec2{static_cast<float>(entry.tex.w), static_cast<float>(entry.tex.h)} / ppu;
+        // The outline may stand a little proud of the box; more than that is a text too big.
+        const float slack = 2 + 2 * text.outlineWidth;
+        if (size.x > rect.size.x + slack || size.y > rect.size.y + slack)
+            overflows.push_back({text.GetNode().Name(), text.text, size, rect.size});
         const int row = static_cast<int>(text.alignment) / 3;  // upper, middle, lower
         Vec2 at;
         at.x = column == 0   ? rect.min.x
@@ -1043,9 +1048,14 @@ Renderer::Renderer(SDL_Renderer* sdl) : impl_(std::make_unique<Impl>(sdl)) {}
 
 Renderer::~Renderer() = default;
 
+const std::vector<Renderer::TextOverflow>& Renderer::TextOverflows() const {
+    return impl_->overflows;
+}
+
 void Renderer::Draw(World& world) {
     Impl& r = *impl_;
     ++r.frame;
+    r.overflows.clear();
     if (r.texturesLost.exchange(false)) {
         Log::Info("Renderer: the graphics device was reset; textures are made again");
         r.ForgetTextures();

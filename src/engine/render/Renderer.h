@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -52,6 +54,16 @@ class Renderer {
     // Draws one frame of `world` over the whole output; the caller presents it.
     void Draw(World& world);
     const CanvasViewport& Viewport() const { return viewport_; }
+
+    // A text of the last frame that came out larger than its rectangle: cut off or spilling
+    // over its neighbours on screen. Screens are checked with it.
+    struct TextOverflow {
+        std::string node;  // the text's node
+        std::string text;
+        Vec2 drawn;  // local units
+        Vec2 box;
+    };
+    const std::vector<TextOverflow>& TextOverflows() const;
 
   private:
     struct Impl;
