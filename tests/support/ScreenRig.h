@@ -1,0 +1,96 @@
+#pragma once
+// The whole game as a player meets it: the start scene with the shipped assets, saved data in
+// memory, the built-in ad network (its ads close by themselves) and frames of a fixed step.
+// Taps land on the centre of a node's rectangle, in canvas units, as the mouse would.
+
+#include <memory>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "app/GameComponents.h"
+#include "engine/core/Log.h"
+#include "engine/input/Button.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Resources.h"
+#include "services/ServiceFakes.h"
+#include "services/ServiceHub.h"
+#include "support/TestWorld.h"
+#include "ui/CanvasManager.h"
+
+namespace testing_support {
+
+class ScreenRig {
+  public:
+    TestWorld tw;
+    std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    engine::LogCapture log;
+
+    // With `boot` false the test installs its own services first and calls Boot itself.
+    explicit ScreenRig(bool boot = true) {
+        RegisterGameComponents();
+        tw->Service<ServiceHub>().SetAnalytics(analytics);
+        tw->Service<ServiceHub>().SetAttribution(analytics);
+        if (boot) Boot();
+    }
+    // Before Boot: saved data from `prefs` instead of memory (a data directory, say).
+    void UsePrefs(std::unique_ptr<engine::PrefStore> prefs) {
+        tw.Reset(std::move(prefs));
+        tw->Service<ServiceHub>().SetAnalytics(analytics);
+        tw->Service<ServiceHub>().SetAttribution(analytics);
+    }
+    ScreenRig(const ScreenRig&) = delete;
+    ScreenRig& operator=(const ScreenRig&) = delete;
+
+    void Boot() {
+        auto scene = tw->GetResources().LoadTemplate("Scenes/Start");
+        ASSERT_TRUE(scene) << "the start scene must load";
+        tw->LoadScene(*scene);
+        tw.Step();
+    }
+    // Past the loading screen: its bar fills in 3 s, then it slides away in 0.5 s.
+    void SkipLoading() { tw.Run(3.7); }
+
+    CanvasManager& Canvas() { return *CanvasManager::Ins; }
+    // The screen created under `name`, as its component type; null before it was first opened.
+    template <class T = BaseUIMenu>
+    T* Screen(std::string_view name) {
+        auto it = Canvas().LoadedUI.find(name);
+        return it == Canvas().LoadedUI.end() ? nullptr : dynamic_cast<T*>(it->second);
+    }
+    // Created and visible.
+    bool IsShown(std::string_view name) {
+        BaseUIMenu* screen = Screen(name);
+        return screen && screen->GetNode().ActiveInTree();
+    }
+
+    // The centre of a node's rectangle on the canvas (its position when it has no rectangle).
+    static engine::Vec2 At(const engine::Node& node) {
+        engine::Vec2 local{0, 0};
+        if (node.HasRect()) local = node.RectMin() + node.RectSize() * 0.5f;
+        return engine::Input::WorldToCanvas(node.LocalToWorld().Apply(local));
+    }
+    engine::Input& Input() { return tw->Service<engine::Input>(); }
+
+    void Down(engine::Vec2 p) {
+        Input().PointerDown(0, p);
+        tw.Step();
+    }
+    void Up(engine::Vec2 p) {
+        Input().PointerUp(0, p);
+        tw.Step();
+    }
+    // A press and release at one point, a frame apart.
+    void Tap(engine::Vec2 p) {
+        Down(p);
+        Up(p);
+    }
+    void Tap(const engine::Node& node) { Tap(At(node)); }
+    void Tap(const engine::Component* c) {
+        ASSERT_TRUE(c) << "nothing to tap";
+        Tap(c->GetNode());
+    }
+};
+
+}  // namespace testing_support
