@@ -59,6 +59,27 @@ TEST(RenderGeometryTest, ShapesCoverTheirArea) {
     EXPECT_EQ(engine::ShapeFromSprite("emoji:🐱"), ShapeKind::None);
 }
 
+// A triangle with no area is still drawn by the software renderer as a line along its long
+// edge: in a see-through shape (a glow, a tinted card) it shows as a seam.
+TEST(RenderGeometryTest, CurvedShapesHoldNoSliverTriangles) {
+    const LocalRect rect{{-300, -200}, {600, 400}};
+    engine::Image params;
+    params.cornerRadius = 48;
+    for (const char* sprite :
+         {"shape:circle", "shape:glow", "shape:roundrect", "shape:sector", "shape:ring"}) {
+        const auto tris = engine::ShapeTriangles(engine::ShapeFromSprite(sprite), rect, params);
+        for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+            const Vec2 a = tris[t], b = tris[t + 1], c = tris[t + 2];
+            const float twiceArea = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+            const float longest =
+                std::max({engine::Vec2::Distance(a, b), engine::Vec2::Distance(b, c),
+                          engine::Vec2::Distance(c, a)});
+            // Height over the longest edge, in canvas units.
+            ASSERT_GT(twiceArea / longest, 1e-2f) << sprite << ", triangle " << t / 3;
+        }
+    }
+}
+
 TEST(RenderGeometryTest, SectorOpensCounterClockwiseFromItsStart) {
     engine::Image params;
     params.sectorStart = 90;

@@ -28,9 +28,13 @@ int Segments(float radius, float sweepDegrees, float unitsPerPixel) {
 void Fan(Triangles& out, Vec2 center, const std::vector<Vec2>& rim, bool closed) {
     const size_t n = rim.size();
     for (size_t i = 0; i + 1 < n + (closed ? 1 : 0); ++i) {
+        const Vec2 a = rim[i], b = rim[(i + 1) % n];
+        // Rims often repeat a point where arcs meet or a full turn closes; the triangle between
+        // the two copies has no area, and the software renderer would draw it as a line.
+        if (Vec2::Distance(a, b) < 1e-3f) continue;
         out.push_back(center);
-        out.push_back(rim[i]);
-        out.push_back(rim[(i + 1) % n]);
+        out.push_back(a);
+        out.push_back(b);
     }
 }
 
