@@ -80,6 +80,29 @@ TEST(RenderGeometryTest, CurvedShapesHoldNoSliverTriangles) {
     }
 }
 
+// Neighbouring triangles of a round shape share their corners exactly, the last with the
+// first too: two edges a rounding error apart are not drawn watertight, and the pixels between
+// them are blended twice.
+TEST(RenderGeometryTest, RoundShapesAreWatertight) {
+    const LocalRect rect{{-300, -200}, {600, 400}};
+    for (const char* sprite : {"shape:circle", "shape:glow"}) {
+        const auto tris =
+            engine::ShapeTriangles(engine::ShapeFromSprite(sprite), rect, engine::Image{});
+        std::vector<std::pair<Vec2, int>> corners;
+        for (size_t i = 0; i < tris.size(); ++i) {
+            if (i % 3 == 0) continue;  // the centre
+            auto it = std::find_if(corners.begin(), corners.end(),
+                                   [&](const auto& c) { return c.first == tris[i]; });
+            if (it == corners.end())
+                corners.push_back({tris[i], 1});
+            else
+                ++it->second;
+        }
+        for (const auto& [corner, uses] : corners)
+            EXPECT_EQ(uses, 2) << sprite << " at (" << corner.x << ", " << corner.y << ")";
+    }
+}
+
 TEST(RenderGeometryTest, SectorOpensCounterClockwiseFromItsStart) {
     engine::Image params;
     params.sectorStart = 90;

@@ -49,6 +49,9 @@ std::vector<Vec2> EllipseRim(Vec2 c, Vec2 r, float fromDeg, float sweepDeg, int 
         const float a = (fromDeg + sweepDeg * static_cast<float>(i) / segments) * kDegrees;
         rim.push_back({c.x + r.x * std::cos(a), c.y + r.y * std::sin(a)});
     }
+    // A full turn ends exactly where it began: two spokes a rounding error apart are not drawn
+    // watertight, and the pixels between them are blended twice (a seam in see-through shapes).
+    if (std::abs(sweepDeg) >= 360 && rim.size() > 1) rim.back() = rim.front();
     return rim;
 }
 
