@@ -101,6 +101,13 @@ void Input::Tick(World& world) {
     if (hasTouch_) Dispatch(world);
 }
 
+void Input::CancelPress() {
+    const Ref<Component> handler = pressed_;
+    pressed_ = nullptr;
+    if (auto* target = dynamic_cast<PointerTarget*>(handler.Get()))
+        target->OnPointerUp(touch_.position);
+}
+
 void Input::Dispatch(World& world) {
     switch (touch_.phase) {
         case TouchPhase::Began: {

@@ -66,6 +66,9 @@ class Input final : public FrameSystem {
 
     // The element that the current press started on (null when none or it is gone).
     Component* PressedElement() const { return pressed_.Get(); }
+    // Takes the current press away from its element: it hears OnPointerUp now and gets neither
+    // drags nor a click from this press (a scroll area does this once a press becomes a drag).
+    void CancelPress();
     // Raised on every touch that begins, with the element it landed on (null for none), so that a
     // focused input field can let go when the player taps elsewhere.
     Event<Component*> PointerPressed;

@@ -3,6 +3,7 @@
 #include "engine/input/Button.h"
 #include "engine/input/InputField.h"
 #include "engine/input/LogOnClick.h"
+#include "engine/input/ScrollRect.h"
 #include "engine/scene/ComponentRegistry.h"
 
 namespace engine {
@@ -12,6 +13,7 @@ void RegisterInputComponents() {
     registry.Register<Button>("Button");
     registry.Register<InputField>("InputField");
     registry.Register<LogOnClick>("LogOnClick");
+    registry.Register<ScrollRect>("ScrollRect");
 }
 
 }  // namespace engine
