@@ -45,7 +45,8 @@ class Timer : public engine::Component {
     static std::string GetMinuteFormat(int second);  // 01:05
     static std::string GetSecondFormat(int second);  // 07
 
-    static void Describe(engine::FieldList<Timer>& f) { f.Field("type", &Timer::type); }
+    // Written "timerType" in templates, where "type" names the component.
+    static void Describe(engine::FieldList<Timer>& f) { f.Field("timerType", &Timer::type); }
 
   protected:
     void OnCreated() override;

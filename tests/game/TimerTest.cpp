@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/GameComponents.h"
 #include "data/DynamicDataControl.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Template.h"
 #include "menus/Timer.h"
 #include "support/TestWorld.h"
 
@@ -182,6 +184,28 @@ TEST(TimerFormatTest, ThreeFormats) {
         EXPECT_EQ(Timer::GetCountDownFormat(c.second, c.type), c.text) << c.second;
     EXPECT_EQ(Timer::GetSecondFormat(7), "07");
     EXPECT_EQ(Timer::GetSecondFormat(10), "10");
+}
+
+}  // namespace
+
+namespace {
+
+// The display format is a value of the screen's template.
+TEST(TimerTemplateTest, FormatComesFromTheTemplate) {
+    RegisterGameComponents();
+    TestWorld tw;
+    tw->CreateNode("DynamicDataControl")->AddComponent<DynamicDataControl>();
+    auto t = engine::Template::Parse(R"({ "name": "Countdown", "components": [
+        { "type": "Text" }, { "type": "Timer", "timerType": "minute" } ] })",
+                                     "Countdown");
+    ASSERT_TRUE(t);
+    Node* node = t->Instantiate(*tw, nullptr);
+    tw.Step();
+    Timer* timer = node->GetComponent<Timer>();
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->type, TimerType::minute);
+    timer->CountDown(65, nullptr);
+    EXPECT_EQ(node->GetComponent<engine::Text>()->GetText(), "01:05");
 }
 
 }  // namespace
