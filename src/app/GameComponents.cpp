@@ -39,9 +39,12 @@
 #include "services/HouseAdSettings.h"
 #include "services/RemoteConfigManager.h"
 #include "ui/BaseUIMenu.h"
+#include "ui/BrainControl.h"
 #include "ui/CanvasManager.h"
+#include "ui/FindItemGameplayUIControl.h"
 #include "ui/GameplayUIControl.h"
 #include "ui/LampFrame.h"
+#include "ui/NextPopupControl.h"
 #include "ui/PanelAnimControl.h"
 #include "ui/PopupAnimControl.h"
 
@@ -60,6 +63,9 @@ void RegisterGameComponents() {
     registry.Register<PopupAnimControl>("PopupAnimControl");
     registry.Register<LampFrame>("LampFrame");
     registry.Register<GameplayUIControl>("GameplayUIControl");
+    registry.Register<FindItemGameplayUIControl>("FindItemGameplayUIControl");
+    registry.Register<NextPopupControl>("NextPopupControl");
+    registry.Register<BrainControl>("BrainControl");
     // gameplay
     registry.Register<GameplayControl>("GameplayControl");
     registry.Register<UserControl>("UserControl");

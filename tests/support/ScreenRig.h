@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
+#include "services/HouseAdNetwork.h"
 #include "services/ServiceFakes.h"
 #include "services/ServiceHub.h"
 #include "support/TestWorld.h"
@@ -51,6 +52,15 @@ class ScreenRig {
     }
     // Past the loading screen: its bar fills in 3 s, then it slides away in 0.5 s.
     void SkipLoading() { tw.Run(3.7); }
+    // A full-screen advert is up (the app-open one comes over the first home screen of a run).
+    bool AdShowing() { return tw->Service<ServiceHub>().House().IsShowingFullScreen(); }
+    // Past the loading screen and the advert that comes with the first run: the home screen
+    // takes taps.
+    void ReachHome() {
+        SkipLoading();
+        for (int frame = 0; frame < 600 && AdShowing(); ++frame) tw.Step();
+        EXPECT_FALSE(AdShowing()) << "the advert closes by itself";
+    }
 
     CanvasManager& Canvas() { return *CanvasManager::Ins; }
     // The screen created under `name`, as its component type; null before it was first opened.
