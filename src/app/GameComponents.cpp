@@ -29,10 +29,15 @@
 #include "menus/GameLogoEffect.h"
 #include "menus/HeartBeatEffect.h"
 #include "menus/HintButtonEffect.h"
+#include "menus/HomePanelControl.h"
+#include "menus/LoadingPanelControl.h"
 #include "menus/PlayButtonAnim.h"
+#include "menus/RatePopupControl.h"
 #include "menus/RotateAnim.h"
+#include "menus/SettingPopupControl.h"
 #include "menus/SoundManager.h"
 #include "menus/Timer.h"
+#include "menus/TutorialPanelControl.h"
 #include "services/AdBannerView.h"
 #include "services/AdManager.h"
 #include "services/AdView.h"
@@ -96,6 +101,11 @@ void RegisterGameComponents() {
     registry.Register<GameLogoEffect>("GameLogoEffect");
     registry.Register<HeartBeatEffect>("HeartBeatEffect");
     registry.Register<RotateAnim>("RotateAnim");
+    registry.Register<LoadingPanelControl>("LoadingPanelControl");
+    registry.Register<HomePanelControl>("HomePanelControl");
+    registry.Register<SettingPopupControl>("SettingPopupControl");
+    registry.Register<RatePopupControl>("RatePopupControl");
+    registry.Register<TutorialPanelControl>("TutorialPanelControl");
     // app
     registry.Register<DevLevelFrame>("DevLevelFrame");
     // services
