@@ -26,11 +26,15 @@
 #include "gameplay/TutorialControl.h"
 #include "gameplay/UserControl.h"
 #include "menus/AppLinkSettings.h"
+#include "menus/DailyItem.h"
+#include "menus/DailyPopupControl.h"
 #include "menus/GameLogoEffect.h"
 #include "menus/HeartBeatEffect.h"
 #include "menus/HintButtonEffect.h"
 #include "menus/HomePanelControl.h"
 #include "menus/LoadingPanelControl.h"
+#include "menus/LuckySpinAnim.h"
+#include "menus/LuckySpinControl.h"
 #include "menus/PlayButtonAnim.h"
 #include "menus/RatePopupControl.h"
 #include "menus/RotateAnim.h"
@@ -38,6 +42,7 @@
 #include "menus/SoundManager.h"
 #include "menus/Timer.h"
 #include "menus/TutorialPanelControl.h"
+#include "menus/stackSpin.h"
 #include "services/AdBannerView.h"
 #include "services/AdManager.h"
 #include "services/AdView.h"
@@ -96,6 +101,11 @@ void RegisterGameComponents() {
     registry.Register<SoundManager>("SoundManager");
     registry.Register<AppLinkSettings>("AppLinkSettings");
     registry.Register<Timer>("Timer");
+    registry.Register<DailyItem>("DailyItem");
+    registry.Register<DailyPopupControl>("DailyPopupControl");
+    registry.Register<stackSpin>("stackSpin");
+    registry.Register<LuckySpinAnim>("LuckySpinAnim");
+    registry.Register<LuckySpinControl>("LuckySpinControl");
     registry.Register<HintButtonEffect>("HintButtonEffect");
     registry.Register<PlayButtonAnim>("PlayButtonAnim");
     registry.Register<GameLogoEffect>("GameLogoEffect");

@@ -1,0 +1,7 @@
+#include "menus/stackSpin.h"
+
+#include <string>
+
+void stackSpin::OnFirstActive() {
+    if (countText) countText->SetText("+" + std::to_string(count));
+}
