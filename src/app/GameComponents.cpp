@@ -38,6 +38,10 @@
 #include "menus/PlayButtonAnim.h"
 #include "menus/RatePopupControl.h"
 #include "menus/RotateAnim.h"
+#include "menus/SelectLevelItem.h"
+#include "menus/SelectLevelItemRow.h"
+#include "menus/SelectLevelPanel.h"
+#include "menus/SelectLevelPanelControl.h"
 #include "menus/SettingPopupControl.h"
 #include "menus/SoundManager.h"
 #include "menus/Timer.h"
@@ -111,6 +115,10 @@ void RegisterGameComponents() {
     registry.Register<GameLogoEffect>("GameLogoEffect");
     registry.Register<HeartBeatEffect>("HeartBeatEffect");
     registry.Register<RotateAnim>("RotateAnim");
+    registry.Register<SelectLevelPanelControl>("SelectLevelPanelControl");
+    registry.Register<SelectLevelPanel>("SelectLevelPanel");
+    registry.Register<SelectLevelItemRow>("SelectLevelItemRow");
+    registry.Register<SelectLevelItem>("SelectLevelItem");
     registry.Register<LoadingPanelControl>("LoadingPanelControl");
     registry.Register<HomePanelControl>("HomePanelControl");
     registry.Register<SettingPopupControl>("SettingPopupControl");
