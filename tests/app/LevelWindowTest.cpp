@@ -1,7 +1,8 @@
 // Levels played with the mouse in the real window (`lamplit --level N` on a virtual display):
 // the touches worked out from each level's own data by the scripted player are pressed, dragged
 // and held with the button down; they win a sample erase, draw, move and scan level (find mode:
-// each item held under the lens until it flies into the tray), and the progress is saved.
+// each item held under the lens until it flies into the tray), and the progress is saved. And
+// the game itself: from the home screen's play button through level 1 to the next-level popup.
 // Skipped where Xvfb or xdotool are not installed.
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "engine/platform/PrefStore.h"
 #include "gameplay/GameplayControl.h"
 #include "gameplay/LevelSolver.h"
+#include "support/JourneyRig.h"
 #include "support/TestWorld.h"
 #include "support/X11Display.h"
 
@@ -130,6 +132,97 @@ TEST(LevelWindowTest, TheMouseWinsASampleLevelOfEachTouchKind) {
         ASSERT_FALSE(touches.empty()) << c.level << ": " << problem;
         WinInWindow(x, c.level, touches);
     }
+}
+
+// Where the player's mouse goes in the real game, worked out on a headless copy of it: the home
+// screen's play button, the touches that win level 1 in the gameplay screen, and the next-level
+// popup's next button.
+struct GamePlan {
+    engine::Vec2 play, next;
+    std::vector<PlannedTouch> level1;
+    std::string problem;
+};
+GamePlan PlanTheFirstLevel() {
+    GamePlan plan;
+    JourneyRig rig;
+    rig.Boot();
+    rig.ReachHome();
+    plan.play = ScreenRig::At(rig.Home().EndlessButton->GetNode());
+    rig.Press(rig.Home().EndlessButton);
+    rig.Live(0.7);
+    if (BaseLevelControl* level = rig.Gameplay().LiveLevel()) {
+        LevelSolver solver(*rig.tw, *level);
+        for (int i = 0; i < 10; ++i) {
+            auto touch = solver.Next();
+            if (!touch) break;
+            plan.level1.push_back(*touch);
+        }
+        plan.problem = solver.Problem();
+    }
+    rig.Canvas().OpenUI(UIConfig::NextPopup, {1});
+    rig.Live(0.7);
+    if (auto* popup = rig.Screen<NextPopupControl>(UIConfig::NextPopup))
+        plan.next = ScreenRig::At(popup->NextButton->GetNode());
+    return plan;
+}
+
+std::string Click(const std::string& window, engine::Vec2 at) {
+    PlannedTouch tap;
+    tap.path = {at};
+    tap.settleSeconds = 0.2;
+    return MouseCommands(window, tap);
+}
+
+TEST(LevelWindowTest, TheMousePlaysFromHomeThroughLevelOneToTheNextPopup) {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const GamePlan plan = PlanTheFirstLevel();
+    ASSERT_FALSE(plan.level1.empty()) << plan.problem;
+    VirtualDisplay x;
+    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+
+    TempDir dir;
+    Child game({LAMPLIT_BINARY, "--data-dir", dir.path.string()},
+               {"DISPLAY=" + x.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(game.WaitFor("Window opened")) << game.seen;
+    const auto found =
+        OnDisplay(x.name, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
+    ASSERT_TRUE(found);
+    const std::string window = found->substr(0, found->find('\n'));
+
+    ASSERT_TRUE(game.WaitFor("OpenUI HomePanel")) << game.seen;
+    // The first open of a run shows an app-open advert: closed with its button once it may be.
+    // Its close button sits at the top right of the canvas.
+    const engine::Vec2 adClose{432, 852};
+    if (game.seen.find("Displayed app open ad") != std::string::npos) {
+        bool closed = false;
+        for (int wait = 0; wait < 15 && !closed; ++wait) {
+            closed = game.WaitFor("Closed app open ad", 1000);
+            if (!closed) OnDisplay(x.name, Click(window, adClose));
+        }
+        ASSERT_TRUE(closed) << game.seen;
+    }
+    ASSERT_TRUE(OnDisplay(x.name, "xdotool sleep 0.8") &&
+                OnDisplay(x.name, Click(window, plan.play)));
+    ASSERT_TRUE(game.WaitFor("OpenUI GameplayPanel")) << game.seen;
+    ASSERT_TRUE(OnDisplay(x.name, "xdotool sleep 0.8"));
+    for (const PlannedTouch& touch : plan.level1)
+        ASSERT_TRUE(OnDisplay(x.name, MouseCommands(window, touch)));
+    ASSERT_TRUE(game.WaitFor("OnWinEndless")) << game.seen;
+    // An interstitial may come first: its close button sits at the top right once it counts down.
+    bool popup = false;
+    for (int wait = 0; wait < 15 && !popup; ++wait) {
+        popup = game.WaitFor("OpenUI NextPopup", 1000);
+        if (!popup) OnDisplay(x.name, Click(window, adClose));
+    }
+    ASSERT_TRUE(popup) << game.seen;
+    ASSERT_TRUE(OnDisplay(x.name, "xdotool sleep 0.8") &&
+                OnDisplay(x.name, Click(window, plan.next)));
+    EXPECT_TRUE(game.WaitFor("Levels/Level2", 5000)) << "the next button opens level 2";
+    game.Stop();
+    auto prefs = engine::PrefStore::Open(dir.path / engine::kPrefStoreFileName);
+    EXPECT_EQ(prefs->GetInt("CurLevel", 0), 2);
+    EXPECT_EQ(prefs->GetInt("CurPlayingLevel", 0), 2);
 }
 
 }  // namespace
