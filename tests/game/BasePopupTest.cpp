@@ -34,6 +34,9 @@ using testing_support::RecordingAudio;
 using testing_support::ScreenRig;
 using testing_support::TestWorld;
 
+using testing_support::ResetGuards;
+using testing_support::TimesOpened;
+
 namespace {
 
 // --- a bare popup ------------------------------------------------------------------------------
@@ -188,12 +191,6 @@ Button* ButtonOf(BaseUIMenu& popup) {
 Button* TutorialOk(BaseUIMenu& popup) {
     auto& tutorial = dynamic_cast<TutorialPanelControl&>(popup);
     return tutorial.alsoClose.empty() ? nullptr : tutorial.alsoClose[0];
-}
-
-void ResetGuards() {
-    HomePanelControl::IsAnimRuning = false;
-    GameplayUIControl::IsAnimRuning = false;
-    FindItemGameplayUIControl::IsAnimRuning = false;
 }
 
 class PopupPressTest : public ::testing::TestWithParam<PressCase> {

@@ -23,22 +23,10 @@
 using testing_support::ScreenRig;
 using testing_support::TestWorld;
 
+using testing_support::ResetGuards;
+using testing_support::TimesOpened;
+
 namespace {
-
-void ResetGuards() {
-    HomePanelControl::IsAnimRuning = false;
-    GameplayUIControl::IsAnimRuning = false;
-    FindItemGameplayUIControl::IsAnimRuning = false;
-    SelectLevelPanelControl::IsAnimRuning = false;
-}
-
-int TimesOpened(CanvasManager& canvas, const std::string& name) {
-    int n = 0;
-    for (const auto& layer : canvas.OpenedUI)
-        for (const BaseUIMenu* ui : layer)
-            if (ui->UIID == name) ++n;
-    return n;
-}
 
 // The whole game past its loading screen, on saved data the test chose.
 class HomeTest : public ::testing::Test {

@@ -28,22 +28,10 @@
 
 using testing_support::ScreenRig;
 
+using testing_support::ResetGuards;
+using testing_support::TimesOpened;
+
 namespace {
-
-void ResetGuards() {
-    SelectLevelPanelControl::IsAnimRuning = false;
-    HomePanelControl::IsAnimRuning = false;
-    GameplayUIControl::IsAnimRuning = false;
-    FindItemGameplayUIControl::IsAnimRuning = false;
-}
-
-int TimesOpened(CanvasManager& canvas, const std::string& name) {
-    int n = 0;
-    for (const auto& layer : canvas.OpenedUI)
-        for (const BaseUIMenu* ui : layer)
-            if (ui->UIID == name) ++n;
-    return n;
-}
 
 // A game of its own on the home screen, with `total` levels, `reached` the highest reached and
 // `playing` the one the endless button plays.

@@ -27,13 +27,10 @@ using engine::Button;
 using testing_support::RecordingAudio;
 using testing_support::ScreenRig;
 
-namespace {
+using testing_support::ResetGuards;
+using testing_support::TimesOpened;
 
-void ResetGuards() {
-    HomePanelControl::IsAnimRuning = false;
-    GameplayUIControl::IsAnimRuning = false;
-    FindItemGameplayUIControl::IsAnimRuning = false;
-}
+namespace {
 
 class PopupTest : public ::testing::Test {
   protected:

@@ -14,13 +14,34 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
+#include "menus/HomePanelControl.h"
+#include "menus/SelectLevelPanelControl.h"
 #include "services/HouseAdNetwork.h"
 #include "services/ServiceFakes.h"
 #include "services/ServiceHub.h"
 #include "support/TestWorld.h"
 #include "ui/CanvasManager.h"
+#include "ui/FindItemGameplayUIControl.h"
+#include "ui/GameplayUIControl.h"
 
 namespace testing_support {
+
+// The screens' running-transition flags are static: a test that ends mid-slide must not leave
+// the next one with ignored buttons.
+inline void ResetGuards() {
+    HomePanelControl::IsAnimRuning = false;
+    GameplayUIControl::IsAnimRuning = false;
+    FindItemGameplayUIControl::IsAnimRuning = false;
+    SelectLevelPanelControl::IsAnimRuning = false;
+}
+
+// How many entries of the screen manager's opened lists are the screen `name`.
+inline int TimesOpened(const CanvasManager& canvas, std::string_view name) {
+    int n = 0;
+    for (const auto& layer : canvas.OpenedUI)
+        for (const BaseUIMenu* ui : layer) n += ui->UIID == name;
+    return n;
+}
 
 class ScreenRig {
   public:
@@ -30,6 +51,7 @@ class ScreenRig {
 
     // With `boot` false the test installs its own services first and calls Boot itself.
     explicit ScreenRig(bool boot = true) {
+        ResetGuards();
         RegisterGameComponents();
         tw->Service<ServiceHub>().SetAnalytics(analytics);
         tw->Service<ServiceHub>().SetAttribution(analytics);
@@ -41,6 +63,7 @@ class ScreenRig {
         tw->Service<ServiceHub>().SetAnalytics(analytics);
         tw->Service<ServiceHub>().SetAttribution(analytics);
     }
+    ~ScreenRig() { ResetGuards(); }
     ScreenRig(const ScreenRig&) = delete;
     ScreenRig& operator=(const ScreenRig&) = delete;
 
