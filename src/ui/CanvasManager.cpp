@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/render/Canvas.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
@@ -30,9 +31,19 @@ int LayerIndex(const BaseUIMenu& ui) {
 void CanvasManager::OnCreated() {
     engine::Node& ui = *GetWorld().CreateNode("UI", &GetNode());
     StretchToParent(ui);
+    int order = 0;
     for (const char* layerName : {"Menu", "Popup", "Top"}) {
         engine::Node& layer = *GetWorld().CreateNode(layerName, &ui);
         StretchToParent(layer);
+        // A screen may lift a part of itself with its own sorting (the tutorial hand, flying
+        // lamps); the layers above still cover it. A part of a higher layer that sorts itself
+        // counts from its layer's order.
+        if (order > 0) {
+            auto* sorting = layer.AddComponent<engine::Canvas>();
+            sorting->overrideSorting = true;
+            sorting->sortingOrder = order;
+        }
+        order += kLayerSortingStep;
         UILayerParents.push_back(&layer);
         OpenedUI.emplace_back();
     }

@@ -21,6 +21,9 @@ class CanvasManager : public engine::Component {
   public:
     // Position that puts a screen above every other screen of its layer.
     static constexpr int kOnTop = 99;
+    // Sorting order between layers: the popup layer draws at 100, the top layer at 200, so a
+    // part of a screen that sorts itself above its screen stays beneath the next layer.
+    static constexpr int kLayerSortingStep = 100;
 
     static CanvasManager* Ins;
 

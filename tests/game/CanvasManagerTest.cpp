@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "engine/input/HitTest.h"
 #include "engine/input/Input.h"
+#include "engine/render/Canvas.h"
+#include "engine/render/Graphic.h"
+#include "engine/render/Offscreen.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "support/RenderRig.h"
 #include "support/TestWorld.h"
 #include "ui/CanvasManager.h"
 #include "ui/TransformFindExtensions.h"
 
 using engine::Node;
+using engine::Vec2;
 using testing_support::TestWorld;
 
 namespace {
@@ -207,6 +213,38 @@ TEST(TransformFindExtensionsTest, SearchesDepthFirstIgnoringCase) {
     EXPECT_EQ(TransformFindExtensions::FindDeepChild(*root, "Root"), nullptr);  // descendants only
     EXPECT_EQ(TransformFindExtensions::FindDeepChildsWithStartName(*root, "Button"),
               (std::vector<Node*>{deep, b}));  // not below a match
+}
+
+// A screen may lift a part of itself with its own sorting (the tutorial hand, flying lamps): a
+// popup still covers it, for the eye and for the finger, and a popup's own lifted part stays on
+// top of the popup.
+TEST(CanvasLayerSortingTest, HigherLayersCoverPartsThatSortThemselves) {
+    TestWorld tw;
+    engine::Node* canvas = testing_support::AddTestCanvas(*tw);
+    auto* manager = canvas->AddComponent<CanvasManager>();
+    auto fill = [&](engine::Node* parent, const char* name, engine::Color colour, Vec2 size,
+                    int order) {
+        engine::Node* node = tw->CreateNode(name, parent);
+        node->Layout().sizeDelta = size;
+        auto* image = node->AddComponent<engine::Image>();
+        image->color = colour;
+        image->raycastTarget = true;
+        if (order) {
+            auto* sorting = node->AddComponent<engine::Canvas>();
+            sorting->overrideSorting = true;
+            sorting->sortingOrder = order;
+        }
+        return node;
+    };
+    fill(manager->UILayerParents[0], "Hand", {1, 0, 0, 1}, {400, 400}, 10);
+    engine::Node* popup = fill(manager->UILayerParents[1], "Card", {0, 0, 1, 1}, {800, 800}, 0);
+    fill(popup, "Lamp", {0, 1, 0, 1}, {100, 100}, 105);
+    engine::OffscreenRenderer out(540, 960);
+    ASSERT_TRUE(out.Ok());
+    const engine::PixelImage image = testing_support::RenderFrame(*tw, out);
+    EXPECT_EQ(testing_support::PixelAt(image, {150, 150}), (testing_support::Rgb{0, 0, 255}));
+    EXPECT_EQ(testing_support::PixelAt(image, {0, 0}), (testing_support::Rgb{0, 255, 0}));
+    EXPECT_EQ(engine::TopInteractiveNode(*tw, {150, 150}), popup);
 }
 
 }  // namespace
