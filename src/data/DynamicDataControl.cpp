@@ -1,5 +1,9 @@
 #include "data/DynamicDataControl.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "data/JsonDateTime.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PrefStore.h"
@@ -107,6 +111,12 @@ void DynamicDataControl::SetDayClaimDaily(int v) {
 void DynamicDataControl::SetLamp(int v) {
     lamp = v;
     GetWorld().Prefs().SetInt("Lamp", v);
+}
+
+void DynamicDataControl::AddLamp(int count) {
+    const int64_t sum = static_cast<int64_t>(lamp) + count;
+    SetLamp(static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(),
+                                                 std::numeric_limits<int>::max())));
 }
 
 void DynamicDataControl::SetDaySpin(int v) {

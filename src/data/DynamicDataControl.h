@@ -43,6 +43,9 @@ class DynamicDataControl : public engine::Component {
     void SetDayClaimDaily(int v);
     int Lamp() const { return lamp; }
     void SetLamp(int v);
+    // Lamps won: added and stored; a count near the top of the range (a damaged store) stays
+    // at the top instead of wrapping.
+    void AddLamp(int count);
     int DaySpin() const { return daySpin; }
     void SetDaySpin(int v);
 

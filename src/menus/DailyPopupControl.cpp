@@ -1,9 +1,5 @@
 #include "menus/DailyPopupControl.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
-
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "menus/HomePanelControl.h"
@@ -15,13 +11,6 @@ namespace {
 constexpr engine::Color kClaimOutline{0.1f, 0.5f, 0.1f, 1};
 constexpr engine::Color kNoClaimOutline{0.3f, 0.3f, 0.3f, 1};
 constexpr size_t kClaimFace = 0, kNoClaimFace = 1;
-
-// Lamps only ever grow here; a count near the top of the range stops there.
-int AddLamps(int lamps, int add) {
-    const int64_t sum = static_cast<int64_t>(lamps) + add;
-    return static_cast<int>(
-        std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 }  // namespace
 
@@ -91,7 +80,7 @@ void DailyPopupControl::ClaimBtnOnClick() {
         return;
     }
     data->SetDayClaimDaily(data->NowDay);
-    data->SetLamp(AddLamps(data->Lamp(), lampCount));
+    data->AddLamp(lampCount);
     if (lampFrame) lampFrame->PlusLampEffect(lampPos);
     ShowClaimable(false);
     if (itemCur) itemCur->ChangeStatus(dailyItemStatus::past);

@@ -179,10 +179,7 @@ void LuckySpinControl::EndSpin(int sector, SpinPath path) {
     if (!won)
         engine::Log::Warning("LuckySpinControl: no sector " + std::to_string(sector) +
                              " on the wheel; no lamps");
-    if (DynamicDataControl* data = DynamicDataControl::Ins; data && won) {
-        const int64_t lamps = static_cast<int64_t>(data->Lamp()) + won->count;
-        data->SetLamp(Clamp32(lamps));
-    }
+    if (DynamicDataControl* data = DynamicDataControl::Ins; data && won) data->AddLamp(won->count);
     if (lampFrame) lampFrame->PlusLampEffect(won ? won->icon : nullptr);
     IsAnimRuning = false;
     spinning_ = false;

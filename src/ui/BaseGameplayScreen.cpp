@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <climits>
 
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
@@ -57,9 +56,7 @@ void GrantLamps(int count) {
                              " lamps cannot be stored");
         return;
     }
-    const int now = data->Lamp();
-    // A count near the top of the range (a damaged store) stays at the top instead of wrapping.
-    data->SetLamp(now > INT_MAX - count ? INT_MAX : now + count);
+    data->AddLamp(count);
 }
 
 }  // namespace gameplay_screen

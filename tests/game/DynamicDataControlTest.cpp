@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "app/GameComponents.h"
@@ -82,6 +84,22 @@ TEST_F(DataStoreTest, SecondRunKeepsTheStoredBalance) {
     DynamicDataControl& again = Start();
     EXPECT_EQ(again.Lamp(), 73);
     EXPECT_EQ(Prefs().GetInt("Lamp"), 73);
+}
+
+// Every reward goes through one addition: stored at once, and a damaged balance near the top
+// of the range stays at the top instead of wrapping to a negative count.
+TEST_F(DataStoreTest, LampsWonAreAddedAndStoredWithoutWrapping) {
+    struct Case {
+        int before, won, after;
+    };
+    const int top = std::numeric_limits<int>::max();
+    for (const Case& c : {Case{50, 20, 70}, Case{top - 5, 20, top}, Case{top, 100, top}}) {
+        DynamicDataControl& data = Start();
+        data.SetLamp(c.before);
+        data.AddLamp(c.won);
+        EXPECT_EQ(data.Lamp(), c.after) << c.before << " + " << c.won;
+        EXPECT_EQ(Prefs().GetInt("Lamp"), c.after);
+    }
 }
 
 TEST_F(DataStoreTest, CalendarAdvancesOncePerNewDay) {
