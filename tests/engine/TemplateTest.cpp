@@ -30,6 +30,7 @@ struct Reward {
 
 struct Marker : engine::Component {
     int id = 0;
+    static void Describe(engine::FieldList<Marker>& f) { f.Field("id", &Marker::id); }
 };
 
 struct Sample : engine::Component {
@@ -249,6 +250,164 @@ TEST_F(ResourcesTest, PathsThatLeaveTheAssetFolderAreRefused) {
         engine::LogCapture one;
         EXPECT_EQ(tw->GetResources().LoadTemplate(path), nullptr) << path;
         EXPECT_EQ(one.CountAt(engine::LogLevel::Error), 1) << path;
+    }
+}
+
+// Kit pieces: a node made from another template file, with overrides of its own.
+class KitPieceTest : public ResourcesTest {
+  protected:
+    void SetUp() override {
+        ResourcesTest::SetUp();
+        tw->GetResources().SetRoot(dir.path);
+        Write("Kit/Shelf", R"({"name": "Shelf", "position": [0, 10, 0],
+            "components": [{"type": "Marker", "id": 1}],
+            "children": [
+                {"name": "Books", "scale": 1, "components": [{"type": "Marker", "id": 2}]},
+                {"name": "Vase", "active": true}]})");
+        Write("Kit/Room", R"({"name": "Room", "rect": "stretch", "_comment": "a room",
+            "children": [
+                {"name": "Wall", "components": [{"type": "Sample", "count": 1, "text": "wall"}]},
+                {"name": "Shelf", "template": "Kit/Shelf"},
+                {"name": "Lamp"}]})");
+    }
+    // A node tree in words: names, flags, layout and the fields that the components read.
+    static std::string Describe(const Node& node) {
+        std::string out = node.Name() + (node.ActiveSelf() ? "" : " (off)");
+        const auto p = node.LocalPosition();
+        const auto sc = node.LocalScale();
+        out += " at " + std::to_string(p.x) + "," + std::to_string(p.y) + " x" +
+               std::to_string(sc.x) + " r" + std::to_string(node.LocalEuler().z);
+        if (node.HasRect()) out += " rect";
+        if (auto* m = node.GetComponent<Marker>()) out += " marker " + std::to_string(m->id);
+        if (auto* s = node.GetComponent<Sample>())
+            out += " sample " + std::to_string(s->count) + " " + s->text + " " +
+                   std::to_string(s->speed) + (s->target ? " -> " + s->target->Name() : "");
+        out += " {";
+        for (const auto& child : node.Children()) out += " " + Describe(*child);
+        return out + " }";
+    }
+};
+
+TEST_F(KitPieceTest, APieceWithOverridesEqualsTheSameNodesWrittenOut) {
+    Write("Levels/Kit", R"({"name": "Level", "components": [{"type": "Sample", "target": "Den/Shelf/Books"}],
+        "children": [{"name": "Den", "template": "Kit/Room", "position": [5, 0, 2],
+            "components": [{"type": "Marker", "id": 9}],
+            "remove": ["Lamp", "Shelf/Vase"],
+            "children": [
+                {"name": "Wall", "active": false, "components": [{"type": "Sample", "speed": 2}]},
+                {"name": "Shelf/Books", "scale": 0.5, "components": [{"type": "Marker", "id": 7}]},
+                {"name": "Rug", "components": [{"type": "Marker", "id": 3}]}]}]})");
+    Write("Levels/Plain", R"({"name": "Level", "components": [{"type": "Sample", "target": "Den/Shelf/Books"}],
+        "children": [{"name": "Den", "rect": "stretch", "position": [5, 0, 2],
+            "components": [{"type": "Marker", "id": 9}],
+            "children": [
+                {"name": "Wall", "active": false,
+                 "components": [{"type": "Sample", "count": 1, "text": "wall", "speed": 2}]},
+                {"name": "Shelf", "position": [0, 10, 0], "components": [{"type": "Marker", "id": 1}],
+                 "children": [{"name": "Books", "scale": 0.5, "components": [{"type": "Marker", "id": 7}]}]},
+                {"name": "Rug", "components": [{"type": "Marker", "id": 3}]}]}]})");
+    auto kit = tw->GetResources().LoadTemplate("Levels/Kit");
+    auto plain = tw->GetResources().LoadTemplate("Levels/Plain");
+    ASSERT_TRUE(kit && plain) << log.Text();
+    const std::string fromKit = Describe(*kit->Instantiate(*tw, nullptr));
+    EXPECT_EQ(fromKit, Describe(*plain->Instantiate(*tw, nullptr)));
+    EXPECT_NE(fromKit.find("Books at 0.000000,0.000000 x0.500000 r0.000000 marker 7"),
+              std::string::npos) << fromKit;
+    EXPECT_NE(fromKit.find("-> Books"), std::string::npos) << fromKit;
+    EXPECT_EQ(log.CountAt(engine::LogLevel::Error), 0) << log.Text();
+}
+
+TEST_F(KitPieceTest, AnOverrideWithATemplateReplacesThePiecesChild) {
+    Write("Kit/Stool", R"({"name": "Stool", "components": [{"type": "Marker", "id": 5}]})");
+    Write("Levels/Swap", R"({"name": "Level", "children": [{"template": "Kit/Room",
+        "children": [{"name": "Shelf", "template": "Kit/Stool"}]}]})");
+    auto t = tw->GetResources().LoadTemplate("Levels/Swap");
+    ASSERT_TRUE(t) << log.Text();
+    Node* root = t->Instantiate(*tw, nullptr);
+    // Without a name of its own the node keeps the piece's; the replaced child keeps the name given.
+    Node* shelf = root->Find("Room/Shelf");
+    ASSERT_TRUE(shelf);
+    EXPECT_EQ(shelf->GetComponent<Marker>()->id, 5);
+    EXPECT_TRUE(shelf->Children().empty());
+}
+
+TEST_F(KitPieceTest, FaultsNameTheFileAndTheNode) {
+    Write("Kit/Loop", R"({"name": "Loop", "children": [{"name": "Again", "template": "Kit/Loop"}]})");
+    Write("Kit/Ping", R"({"name": "Ping", "children": [{"name": "P", "template": "Kit/Pong"}]})");
+    Write("Kit/Pong", R"({"name": "Pong", "children": [{"name": "Q", "template": "Kit/Ping"}]})");
+    Write("Kit/Odd", R"({"name": "Odd", "components": [{"type": "Nope"}]})");
+    std::string deep = R"({"name": "Deep")";
+    for (int i = 0; i < 300; ++i) deep += R"(, "children": [{"name": "D")";
+    for (int i = 0; i < 300; ++i) deep += "}]";
+    deep += "}";
+    Write("Kit/Deep", deep);
+    struct Case {
+        const char* body;
+        std::vector<std::string> mustName;
+    };
+    const Case cases[] = {
+        {R"({"name": "L", "children": [{"name": "R", "template": "Kit/Missing"}]})",
+         {"node 'L/R'", "kit piece 'Kit/Missing'", "no file"}},
+        {R"({"name": "L", "children": [{"name": "R", "template": "../secret"}]})",
+         {"node 'L/R'", "not a valid resource path"}},
+        {R"({"name": "L", "children": [{"name": "R", "template": 7}]})",
+         {"node 'L/R'", "field 'template'"}},
+        {R"({"name": "L", "children": [{"name": "R", "template": "Kit/Room", "remove": ["Sofa"]}]})",
+         {"node 'L/R'", "field 'remove'", "Sofa"}},
+        {R"({"name": "L", "children": [{"name": "R", "template": "Kit/Room",
+            "children": [{"name": "Shelf/Clock", "active": false}]}]})",
+         {"node 'L/R'", "Shelf/Clock"}},
+        {R"({"name": "L", "children": [{"name": "R", "template": "Kit/Room",
+            "children": [{"name": "Wall", "components": [{"type": "Sample", "count": "two"}]}]}]})",
+         {"node 'L/R/Wall'", "field 'count'"}},
+        {R"({"name": "L", "children": [{"name": "R", "template": "Kit/Room", "colour": 3}]})",
+         {"node 'L/R'", "field 'colour'"}},
+        {R"({"name": "L", "children": [{"name": "R", "template": "Kit/Loop"}]})",
+         {"node 'L/R'", "Kit/Loop -> Kit/Loop"}},
+        {R"({"name": "L", "children": [{"name": "R", "template": "Kit/Ping"}]})",
+         {"node 'L/R'", "Kit/Ping -> Kit/Pong -> Kit/Ping"}},
+        {R"({"name": "L", "children": [{"name": "R", "template": "Kit/Odd"}]})",
+         {"node 'L/R'", "Kit/Odd", "unknown component type 'Nope'"}},
+        {R"({"name": "L", "children": [{"name": "R", "template": "Kit/Deep"}]})",
+         {"Kit/Deep", "deeper than 256"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = "Levels/Bad" + std::to_string(n++);
+        Write(path, c.body);
+        engine::LogCapture one;
+        EXPECT_EQ(tw->GetResources().LoadTemplate(path), nullptr) << c.body;
+        ASSERT_EQ(one.Lines().size(), 1u) << c.body << "\n" << one.Text();
+        const std::string& line = one.Lines()[0].text;
+        EXPECT_NE(line.find(path), std::string::npos) << line;
+        for (const auto& part : c.mustName)
+            EXPECT_NE(line.find(part), std::string::npos) << line << "\n  lacks: " << part;
+    }
+    // The game goes on: a good file still loads after all of that.
+    EXPECT_TRUE(tw->GetResources().LoadTemplate("Kit/Room")) << log.Text();
+}
+
+TEST_F(TemplateTest, NumbersAndNestingBeyondWhatTheLoaderHoldsAreFaults) {
+    std::string deep = R"({"name": "D0")";
+    for (int i = 1; i < 9000; ++i) deep += R"(, "children": [{"name": "D)" + std::to_string(i) + "\"";
+    for (int i = 1; i < 9000; ++i) deep += "}]";
+    deep += "}";
+    struct Case {
+        std::string text;
+        std::string mustName;
+    };
+    const Case cases[] = {
+        {R"({"name": "R", "_note": 1e400})", "1e400"},
+        {R"({"name": "R", "position": [1e39, 0]})", "field 'position'"},
+        {R"({"name": "R", "rect": {"sizeDelta": [0, -1e300]}})", "rect.sizeDelta"},
+        {deep, "deeper than 256"},
+    };
+    for (const Case& c : cases) {
+        engine::LogCapture one;
+        EXPECT_EQ(engine::Template::Parse(c.text, "Levels/Huge"), nullptr) << c.mustName;
+        ASSERT_EQ(one.Lines().size(), 1u) << one.Text();
+        EXPECT_NE(one.Lines()[0].text.find("Levels/Huge"), std::string::npos);
+        EXPECT_NE(one.Lines()[0].text.find(c.mustName), std::string::npos) << one.Lines()[0].text;
     }
 }
 

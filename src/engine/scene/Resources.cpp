@@ -1,5 +1,6 @@
 #include "engine/scene/Resources.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -33,22 +34,53 @@ void Resources::SetRoot(std::filesystem::path assetRoot) {
 }
 
 std::shared_ptr<const Template> Resources::LoadTemplate(std::string_view path) {
-    if (auto it = cache_.find(path); it != cache_.end()) return it->second;
-    std::shared_ptr<const Template> loaded;
+    std::string error;
+    auto loaded = LoadTemplateQuietly(path, error);
+    if (!loaded) {
+        Entry& entry = cache_[std::string(path)];
+        if (!entry.reported) Log::Error(error);
+        entry.reported = true;
+    }
+    return loaded;
+}
+
+std::shared_ptr<const Template> Resources::LoadTemplateQuietly(std::string_view path,
+                                                               std::string& error) {
+    if (auto it = cache_.find(path); it != cache_.end()) {
+        error = it->second.error;
+        return it->second.loaded;
+    }
+    if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
+        // Not remembered: the outer load of the same file is still under way and fails on it.
+        error = "uses itself (";
+        for (const auto& file : loading_) error += file + " -> ";
+        error += std::string(path) + ")";
+        return nullptr;
+    }
+    Entry entry;
     if (!IsSafeResourcePath(path)) {
-        Log::Error("Template " + std::string(path) + ": not a valid resource path");
+        entry.error = "Template " + std::string(path) + ": not a valid resource path";
     } else {
         const std::filesystem::path file = root_ / (std::string(path) + ".json");
         std::ifstream in(file, std::ios::binary);
         if (!in) {
-            Log::Error("Template " + std::string(path) + ": no file " + file.string());
+            entry.error = "Template " + std::string(path) + ": no file " + file.string();
         } else {
             std::ostringstream text;
             text << in.rdbuf();
-            loaded = Template::Parse(text.str(), std::string(path) + " (" + file.string() + ")");
+            loading_.emplace_back(path);
+            entry.loaded = Template::ParseQuietly(
+                text.str(), std::string(path) + " (" + file.string() + ")",
+                [this](std::string_view piece, std::string& pieceError) {
+                    return LoadTemplateQuietly(piece, pieceError);
+                },
+                entry.error);
+            loading_.pop_back();
         }
     }
-    cache_.emplace(std::string(path), loaded);
+    error = entry.error;
+    auto loaded = entry.loaded;
+    cache_.insert_or_assign(std::string(path), std::move(entry));
     return loaded;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene/Template.h"
 
@@ -25,13 +26,23 @@ class Resources {
     // The template at `path` (without ".json"), or null after one log line when it is missing
     // or malformed. Failures are remembered too, so a broken file is reported once.
     std::shared_ptr<const Template> LoadTemplate(std::string_view path);
+    // The same without the log line: the fault is handed back in `error`. Kit pieces come
+    // through here, so a broken piece is told once, inside the line of the file that uses it.
+    std::shared_ptr<const Template> LoadTemplateQuietly(std::string_view path, std::string& error);
     // Loads and instantiates under `parent`; null when the template does not load.
     Node* Instantiate(std::string_view path, Node* parent);
 
   private:
     World& world_;
     std::filesystem::path root_ = "assets";
-    std::map<std::string, std::shared_ptr<const Template>, std::less<>> cache_;
+    struct Entry {
+        std::shared_ptr<const Template> loaded;
+        std::string error;
+        bool reported = false;
+    };
+    std::map<std::string, Entry, std::less<>> cache_;
+    // The files being loaded right now, outermost first: a piece among them uses itself.
+    std::vector<std::string> loading_;
 };
 
 // Resource paths are names of our own assets: plain segments, no "..", no absolute paths.
