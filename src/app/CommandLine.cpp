@@ -6,6 +6,52 @@
 
 namespace {
 constexpr int kUsageExitCode = 2;
+// More than any folder holds; keeps a typo like 1-99999999 from filling the memory.
+constexpr int kMaxLevelNumber = 100000;
+constexpr size_t kMaxListedLevels = 1000;
+}  // namespace
+
+std::vector<int> ParseLevelList(const std::string& text, std::string& error) {
+    std::vector<int> levels;
+    size_t at = 0;
+    auto number = [&](int& out) {
+        const size_t start = at;
+        long long value = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && value <= kMaxLevelNumber)
+            value = value * 10 + (text[at++] - '0');
+        if (at == start || value < 1 || value > kMaxLevelNumber) {
+            error = "level numbers go from 1 to " + std::to_string(kMaxLevelNumber);
+            return false;
+        }
+        out = static_cast<int>(value);
+        return true;
+    };
+    while (at <= text.size()) {
+        int first = 0;
+        if (!number(first)) return {};
+        int last = first;
+        if (at < text.size() && text[at] == '-') {
+            ++at;
+            if (!number(last)) return {};
+            if (last < first) {
+                error = "a range runs upwards (" + std::to_string(first) + "-" +
+                        std::to_string(last) + ")";
+                return {};
+            }
+        }
+        if (levels.size() + static_cast<size_t>(last - first + 1) > kMaxListedLevels) {
+            error = "at most " + std::to_string(kMaxListedLevels) + " levels in a list";
+            return {};
+        }
+        for (int n = first; n <= last; ++n) levels.push_back(n);
+        if (at == text.size()) break;
+        if (text[at] != ',') {
+            error = "expected numbers and ranges separated by commas, like 3,7,12-15";
+            return {};
+        }
+        ++at;
+    }
+    return levels;
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
@@ -43,9 +89,34 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     std::string mode = "endless";
     app.add_option("--mode", mode, "The mode of --level: endless (default) or finditem")
         ->check(CLI::IsMember({"endless", "finditem"}));
+    std::string levelList;
+    app.add_option("--levels", levelList,
+                   "Play these levels one after the other in the bare frame, like 3,7,12-15 "
+                   "(developer aid)")
+        ->check(
+            [](const std::string& text) {
+                std::string error;
+                return ParseLevelList(text, error).empty() ? error : std::string();
+            },
+            "LIST")
+        ->excludes(level);
+    auto numberPair = [](const std::string& text) -> std::string {
+        std::string error;
+        const auto numbers = ParseLevelList(text, error);
+        return numbers.size() == 2 && text.find('-') == std::string::npos
+                   ? ""
+                   : "two level numbers separated by a comma, like 7,12";
+    };
+    std::string move, swap;
+    app.add_option("--move-level", move,
+                   "Give level FROM the number TO, closing up the levels between (files, both "
+                   "order lists), then exit")
+        ->check(numberPair, "FROM,TO");
+    app.add_option("--swap-levels", swap, "Swap the numbers of two levels, then exit")
+        ->check(numberPair, "A,B");
     app.add_flag("--tutorial", o.tutorial,
-                 "With --level: the tutorial hand shows how to solve the level (endless mode)")
-        ->needs(level);
+                 "With --level or --levels: the tutorial hand shows how to solve each level "
+                 "(endless mode)");
     // CLI11 wants the program name first and parses the rest in reverse.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -66,7 +137,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
             << app.help();
         parsed.exitCode = kUsageExitCode;
     }
+    if (!parsed.exitCode && o.tutorial && !o.level && levelList.empty()) {
+        err << "lamplit: --tutorial needs --level or --levels\n\n" << app.help();
+        parsed.exitCode = kUsageExitCode;
+    }
     o.findItemMode = mode == "finditem";
+    std::string ignored;
+    if (!move.empty()) o.moveLevel = ParseLevelList(move, ignored);
+    if (!swap.empty()) o.swapLevels = ParseLevelList(swap, ignored);
+    if (!levelList.empty()) {
+        std::string error;
+        o.levelList = ParseLevelList(levelList, error);
+        if (!o.levelList.empty()) o.level = o.levelList.front();
+    }
     if (o.level) o.scene = "LevelFrame";
     return parsed;
 }

@@ -25,7 +25,17 @@ struct GameOptions {
     bool findItemMode = false;
     // With --level: the tutorial hand demonstrates the level (endless mode only).
     bool tutorial = false;
+    // Developer aid (--levels 3,7,12-15): the frame's next and previous buttons walk this list.
+    std::vector<int> levelList;
+    // Level tool: give a level template another number (--move-level 7,12) or swap two
+    // (--swap-levels 7,12) in the asset folder, then exit.
+    std::vector<int> moveLevel;
+    std::vector<int> swapLevels;
 };
+
+// Reads a list of level numbers such as "3,7,12-15"; empty, with the reason in `error`, when it
+// is not one.
+std::vector<int> ParseLevelList(const std::string& text, std::string& error);
 
 struct ParsedCommandLine {
     GameOptions options;

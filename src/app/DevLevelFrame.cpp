@@ -1,5 +1,6 @@
 #include "app/DevLevelFrame.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/core/Log.h"
@@ -35,6 +36,27 @@ bool LoadLevelFrame(engine::World& world, int level, GameplayType mode, bool tut
     frame->startMode = mode;
     frame->startTutorial = tutorial;
     return true;
+}
+
+bool LoadLevelFrame(engine::World& world, const std::vector<int>& levels, GameplayType mode,
+                    bool tutorial) {
+    if (levels.empty()) return false;
+    if (!LoadLevelFrame(world, levels.front(), mode, tutorial)) return false;
+    FindLevelFrame(world)->levelList = levels;
+    return true;
+}
+
+void DevLevelFrame::WalkList(int step) {
+    auto* gameplay = GameplayControl::Ins;
+    if (!gameplay || levelList.empty()) return;
+    const auto last = static_cast<int>(levelList.size()) - 1;
+    listIndex_ = static_cast<size_t>(std::clamp(static_cast<int>(listIndex_) + step, 0, last));
+    const int level = levelList[listIndex_];
+    engine::Log::Info("DevLevelFrame: level " + std::to_string(level) + ", " +
+                      std::to_string(listIndex_ + 1) + " of " + std::to_string(levelList.size()) +
+                      " in the list");
+    if (!gameplay->CreateLevel(level, gameplay->gameplayType))
+        engine::Log::Error("DevLevelFrame: level " + std::to_string(level) + " cannot be opened");
 }
 
 void DevLevelFrame::OnFirstActive() {
@@ -73,10 +95,14 @@ void DevLevelFrame::OnFirstActive() {
             StartTutorial();
         };
     };
-    if (PrevButton) PrevButton->onClick += navigate([](GameplayControl& g) { g.PreLevel(); });
+    if (PrevButton)
+        PrevButton->onClick += navigate(
+            [this](GameplayControl& g) { levelList.empty() ? g.PreLevel() : WalkList(-1); });
     if (ReplayButton)
         ReplayButton->onClick += navigate([](GameplayControl& g) { g.ReplayLevel(); });
-    if (NextButton) NextButton->onClick += navigate([](GameplayControl& g) { g.NextLevel(); });
+    if (NextButton)
+        NextButton->onClick += navigate(
+            [this](GameplayControl& g) { levelList.empty() ? g.NextLevel() : WalkList(1); });
     if (!gameplay->CreateLevel(startLevel, startMode))
         engine::Log::Error("DevLevelFrame: level " + std::to_string(startLevel) +
                            " cannot be opened");

@@ -5,6 +5,8 @@
 // the first levels of the game do. Developer aid; the game's own screens do the same job for
 // players.
 
+#include <vector>
+
 #include "engine/input/Button.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Component.h"
@@ -19,6 +21,8 @@ class DevLevelFrame : public engine::Component {
     GameplayType startMode = GameplayType::Endless;
     // Show the tutorial hand's demonstration on every level opened (endless mode only).
     bool startTutorial = false;
+    // When set, the previous and next buttons walk these levels instead of every level.
+    std::vector<int> levelList;
 
     engine::Node* LevelParent = nullptr;
     engine::Text* LevelText = nullptr;
@@ -55,6 +59,10 @@ class DevLevelFrame : public engine::Component {
     void PutHandAway();
     // After a level change: the demonstration this level gets in the game, or the one of its kind.
     void StartTutorial();
+    // The list's level `step` places from the one shown (clamped to the list's ends).
+    void WalkList(int step);
+
+    size_t listIndex_ = 0;
 
     engine::Ref<TutorialControl> handAlive_;
 };
@@ -67,3 +75,6 @@ DevLevelFrame* FindLevelFrame(engine::World& world);
 // log line, when the scene does not load or holds no frame.
 bool LoadLevelFrame(engine::World& world, int level, GameplayType mode = GameplayType::Endless,
                     bool tutorial = false);
+// The same for a list of levels played one after the other, starting with the first.
+bool LoadLevelFrame(engine::World& world, const std::vector<int>& levels, GameplayType mode,
+                    bool tutorial);

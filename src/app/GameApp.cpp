@@ -46,6 +46,11 @@ bool GameApp::Boot() {
     if (!options_.headless) engine::InstallSdlAudio(*world_);
     InstallDesktopServices(*world_, dataDir, options_.headless);
 
+    if (!options_.levelList.empty())
+        return LoadLevelFrame(
+            *world_, options_.levelList,
+            options_.findItemMode ? GameplayType::FindItem : GameplayType::Endless,
+            options_.tutorial);
     if (options_.level)
         return LoadLevelFrame(
             *world_, *options_.level,

@@ -4,7 +4,30 @@
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
+#include "editor/LevelNumbers.h"
 #include "engine/platform/DataDirectory.h"
+
+namespace {
+
+// --move-level and --swap-levels: renumber templates in the asset folder and say what happened.
+int RenumberLevels(const GameOptions& options) {
+    editor::LevelNumbers numbers(
+        GameApp::FindAssetDir(options.assetDir),
+        options.findItemMode ? editor::LevelFolder::FindItem : editor::LevelFolder::Endless);
+    const bool move = !options.moveLevel.empty();
+    const auto& pair = move ? options.moveLevel : options.swapLevels;
+    const std::string refused =
+        move ? numbers.Move(pair[0], pair[1]) : numbers.Swap(pair[0], pair[1]);
+    if (!refused.empty()) {
+        std::cerr << "lamplit: refused: " << refused << "\n";
+        return 1;
+    }
+    std::cout << (move ? "moved level " : "swapped levels ") << pair[0] << (move ? " to " : " and ")
+              << pair[1] << "\n";
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
@@ -12,6 +35,8 @@ int main(int argc, char** argv) {
     if (parsed.options.printPrefs) {
         return PrintPrefs(engine::ResolveDataDirectory(parsed.options.dataDir), std::cout);
     }
+    if (!parsed.options.moveLevel.empty() || !parsed.options.swapLevels.empty())
+        return RenumberLevels(parsed.options);
     GameApp app(parsed.options);
     if (!app.Boot()) return 1;
     return app.Run();

@@ -47,6 +47,37 @@ TEST(CommandLineTest, TheTutorialHandComesWithALevel) {
     EXPECT_FALSE(Parse({"--level", "2"}).options.tutorial);
 }
 
+TEST(CommandLineTest, AListOfLevelsPlaysInTheBareFrame) {
+    const auto listed = Parse({"--levels", "3,7,12-15", "--tutorial"});
+    ASSERT_FALSE(listed.exitCode);
+    EXPECT_EQ(listed.options.levelList, (std::vector<int>{3, 7, 12, 13, 14, 15}));
+    EXPECT_EQ(listed.options.level, 3);
+    EXPECT_EQ(listed.options.scene, "LevelFrame");
+    EXPECT_TRUE(listed.options.tutorial);
+    struct Bad {
+        const char* list;
+        const char* says;
+    };
+    const Bad bad[] = {{"", "1 to"},       {"0", "1 to"},         {"3,,4", "1 to"},
+                       {"5-2", "upwards"}, {"1-9999999", "1 to"}, {"1-5000", "at most"},
+                       {"3;4", "commas"},  {"x", "1 to"}};
+    for (const Bad& b : bad) {
+        std::string error;
+        EXPECT_TRUE(ParseLevelList(b.list, error).empty()) << b.list;
+        EXPECT_NE(error.find(b.says), std::string::npos) << b.list << ": " << error;
+        EXPECT_EQ(Parse({"--levels", b.list}).exitCode, 2) << b.list;
+    }
+    EXPECT_EQ(Parse({"--levels", "2", "--level", "3"}).exitCode, 2);
+}
+
+TEST(CommandLineTest, RenumberingTakesTwoLevelNumbers) {
+    EXPECT_EQ(Parse({"--move-level", "7,12"}).options.moveLevel, (std::vector<int>{7, 12}));
+    EXPECT_EQ(Parse({"--swap-levels", "3,4", "--mode", "finditem"}).options.swapLevels,
+              (std::vector<int>{3, 4}));
+    for (const char* bad : {"7", "7,8,9", "7-9", "0,3", "a,b"})
+        EXPECT_EQ(Parse({"--move-level", bad}).exitCode, 2) << bad;
+}
+
 TEST(CommandLineTest, HelpVersionAndBadFlags) {
     struct Case {
         std::vector<std::string> args;
