@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
@@ -17,6 +19,49 @@ DevLevelFrame* FindLevelFrame(engine::World& world) {
     return nullptr;
 }
 
+namespace {
+
+// The first component of `type` in a template's tree, or null.
+const engine::Template::ComponentData* FindComponentData(const engine::Template::NodeData& node,
+                                                         const std::string& type) {
+    for (const auto& c : node.components)
+        if (c.type && c.type->name == type) return &c;
+    for (const auto& child : node.children)
+        if (const auto* found = FindComponentData(child, type)) return found;
+    return nullptr;
+}
+
+template <typename T>
+void CopyField(const engine::Template::ComponentData* from, const char* key, T& to) {
+    if (!from) return;
+    const auto it = from->fields.find(key);
+    if (it != from->fields.end()) to = it->template get<T>();
+}
+
+// The frame plays the game's own levels: the level totals and both order lists come from the
+// start scene, so that a level added there is the frame's too.
+void TakeLevelTotalsFromStartScene(engine::World& world) {
+    constexpr const char* kStart = "Scenes/Start";
+    auto start = world.GetResources().LoadTemplate(kStart);
+    if (!start) {
+        engine::Log::Warning(std::string("DevLevelFrame: ") + kStart +
+                             " does not load; the frame keeps its own level totals");
+        return;
+    }
+    const auto* data = FindComponentData(start->Root(), "DynamicDataControl");
+    const auto* gameplay = FindComponentData(start->Root(), "GameplayControl");
+    if (DynamicDataControl::Ins) {
+        CopyField(data, "totalLevelNum", DynamicDataControl::Ins->totalLevelNum);
+        CopyField(data, "findItemTotalLevelNum", DynamicDataControl::Ins->findItemTotalLevelNum);
+    }
+    if (GameplayControl::Ins) {
+        CopyField(gameplay, "SexyLevelOrder", GameplayControl::Ins->SexyLevelOrder);
+        CopyField(gameplay, "NoSexyLevelOrder", GameplayControl::Ins->NoSexyLevelOrder);
+    }
+}
+
+}  // namespace
+
 bool LoadLevelFrame(engine::World& world, int level, GameplayType mode, bool tutorial) {
     constexpr const char* kScene = "Scenes/LevelFrame";
     auto scene = world.GetResources().LoadTemplate(kScene);
@@ -27,6 +72,7 @@ bool LoadLevelFrame(engine::World& world, int level, GameplayType mode, bool tut
         return false;
     }
     world.LoadScene(*scene);
+    TakeLevelTotalsFromStartScene(world);
     DevLevelFrame* frame = FindLevelFrame(world);
     if (!frame) {
         engine::Log::Error(std::string("The scene ") + kScene + " has no DevLevelFrame");

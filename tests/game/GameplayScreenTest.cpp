@@ -19,6 +19,7 @@
 #include "gameplay/TutorialControl.h"
 #include "gameplay/UserControl.h"
 #include "services/RemoteConfigManager.h"
+#include "support/LevelTotals.h"
 #include "ui/FindItemGameplayUIControl.h"
 #include "ui/GameplayUIControl.h"
 #include "ui/NextPopupControl.h"
@@ -78,8 +79,8 @@ TEST_F(GameplayScreenTest, TutorialLevelsShowTheirHintAtOnceAndTheHandDemonstrat
         {4, true, false, Demo::None}, {6, false, true, Demo::Move},  {15, false, true, Demo::Draw},
         {7, true, false, Demo::None},
     };
-    // The shipped levels stop at 12; level 15 plays the draw level of template 3 here.
-    Gameplay().NoSexyLevelOrder[14] = 3;
+    // Until the shipped levels reach 15, level 15 plays the draw level of template 3 here.
+    if (Data().totalLevelNum < 15) Gameplay().NoSexyLevelOrder[14] = 3;
     ASSERT_TRUE(Open(4));
     const std::vector<std::string> kindSprites = screen->GameTypeSprites;
     ASSERT_EQ(kindSprites.size(), 5u);
@@ -263,8 +264,10 @@ TEST_F(GameplayScreenTest, EachWatchedRewardAddsTwentyAndTheCountUpStartsFromThe
 }
 
 TEST_F(GameplayScreenTest, NextLevelAfterTheLastGoesBackToLevelOneWithItsTutorial) {
-    ASSERT_EQ(Data().totalLevelNum, 12);
-    ASSERT_TRUE(Open(12));
+    const int last = testing_support::ReadLevelTotals().endless;
+    ASSERT_GE(last, 2);
+    ASSERT_EQ(Data().totalLevelNum, last);
+    ASSERT_TRUE(Open(last));
     Gameplay().CheatWin();
     rig.tw.Run(1.6);
     Data().countPlay = 4;

@@ -14,6 +14,7 @@
 #include "menus/LoadingPanelControl.h"
 #include "menus/SelectLevelPanelControl.h"
 #include "menus/SettingPopupControl.h"
+#include "support/LevelTotals.h"
 #include "support/ScreenRig.h"
 #include "support/TestWorld.h"
 #include "ui/CanvasManager.h"
@@ -122,14 +123,15 @@ TEST_F(HomeTest, LabelShowsTheReachedLevelAndTheCounterTheLamps) {
     // Replaying level 3 after reaching 7: the label still tells how far the player has come.
     Start(7, 3, 80);
     ASSERT_TRUE(home->LevelText && home->lampFrame && home->lampFrame->countText);
-    EXPECT_EQ(home->LevelText->GetText(), "7/12");
+    const std::string total = "/" + std::to_string(testing_support::ReadLevelTotals().endless);
+    EXPECT_EQ(home->LevelText->GetText(), "7" + total);
     EXPECT_EQ(home->lampFrame->countText->GetText(), "80");
 
     // Back from a screen that covered it: refreshed, in place, without a slide of its own.
     DynamicDataControl::Ins->SetCurLevel(9);
     DynamicDataControl::Ins->SetLamp(95);
     rig.Canvas().OpenUI("HomePanel", {0}, 0);
-    EXPECT_EQ(home->LevelText->GetText(), "9/12");
+    EXPECT_EQ(home->LevelText->GetText(), "9" + total);
     EXPECT_EQ(home->lampFrame->countText->GetText(), "95");
     EXPECT_FALSE(HomePanelControl::IsAnimRuning);
     rig.tw.Run(0.2);
