@@ -1,7 +1,8 @@
 // The shipped levels of both modes, played in the developer frame by a scripted player that
 // knows only each level's own data: every one must be winnable, must carry a riddle and must
 // show its solution once won; halfway through a level of each kind the picture must show the
-// play. With LAMPLIT_UPDATE_REFERENCES set, the pictures of docs/levels/ are made again.
+// play. With LAMPLIT_UPDATE_REFERENCES set, the contact sheets of docs/levels/ are made again;
+// with LAMPLIT_LEVEL_STRIPS=<folder>, a strip of pictures per level is written there.
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "engine/scene/Resources.h"
 #include "gameplay/GameplayControl.h"
 #include "gameplay/LevelSolver.h"
+#include "support/LevelTotals.h"
 #include "support/RenderRig.h"
 #include "support/TestWorld.h"
 
@@ -295,65 +297,123 @@ TEST(SampleLevelsTest, HalfwayThroughALevelOfEachKindThePictureShowsThePlay) {
     }
 }
 
-// Four pictures side by side, each made small, with a gap between them.
-engine::PixelImage Strip(const std::vector<engine::PixelImage>& panels, int panelWidth,
-                         int panelHeight, int gap) {
-    engine::PixelImage strip;
+// Pictures made small and laid out in rows of `columns`, with a gap between them, on white.
+engine::PixelImage Grid(const std::vector<engine::PixelImage>& panels, int columns,
+                        int panelWidth, int panelHeight, int gap) {
     const int count = static_cast<int>(panels.size());
-    strip.width = count * panelWidth + (count - 1) * gap;
-    strip.height = panelHeight;
-    strip.rgba.assign(static_cast<size_t>(strip.width) * strip.height * 4, 255);
+    const int rows = (count + columns - 1) / columns;
+    engine::PixelImage grid;
+    grid.width = columns * panelWidth + (columns - 1) * gap;
+    grid.height = std::max(1, rows * panelHeight + (rows - 1) * gap);
+    grid.rgba.assign(static_cast<size_t>(grid.width) * grid.height * 4, 255);
     for (int i = 0; i < count; ++i) {
         const engine::PixelImage small =
             panels[static_cast<size_t>(i)].Downscaled(panelWidth, panelHeight);
+        const int left = (i % columns) * (panelWidth + gap);
+        const int top = (i / columns) * (panelHeight + gap);
         for (int y = 0; y < panelHeight; ++y)
             std::copy_n(small.At(0, y), static_cast<size_t>(panelWidth) * 4,
-                        &strip.rgba[(static_cast<size_t>(y) * strip.width +
-                                     static_cast<size_t>(i * (panelWidth + gap))) *
-                                    4]);
+                        &grid.rgba[(static_cast<size_t>(top + y) * grid.width +
+                                    static_cast<size_t>(left)) *
+                                   4]);
     }
-    return strip;
+    return grid;
 }
 
-// docs/levels/Level<n>.png (FindItemLevel<n>.png): the level at its start, with its hint shown,
-// halfway through the first touch, and solved with the check mark.
-TEST(SampleLevelsTest, PicturesOfEverySampleLevel) {
-    if (!std::getenv("LAMPLIT_UPDATE_REFERENCES"))
-        GTEST_SKIP() << "set LAMPLIT_UPDATE_REFERENCES to make the level pictures again";
+// A level in the developer frame at its start, with its hint shown, halfway through the first
+// touch, and solved with the check mark; empty after a failure.
+std::vector<engine::PixelImage> PicturesOfPlay(const SampleFile& file,
+                                               engine::OffscreenRenderer& out) {
+    SampleLevel play(file);
+    if (!play.Level()) {
+        ADD_FAILURE() << file.Name() << " does not open";
+        return {};
+    }
+    std::vector<engine::PixelImage> panels;
+    panels.push_back(testing_support::RenderFrame(*play.tw, out));
+    GameplayControl::Ins->ShowHint();
+    play.tw.Run(0.5);
+    panels.push_back(testing_support::RenderFrame(*play.tw, out));
+
+    LevelSolver solver(*play.tw, *play.Level());
+    const auto first = solver.Next();
+    if (!first) {
+        ADD_FAILURE() << file.Name() << ": no first touch; " << solver.Problem();
+        return {};
+    }
+    const bool over = PlayHalfway(play, *first);
+    panels.push_back(testing_support::RenderFrame(*play.tw, out));
+    if (!over) play.player.Finish(*first);
+    play.Solve(solver);
+    play.tw.Run(1);  // the check mark grows in
+    EXPECT_EQ(play.wins, 1) << file.Name() << " is not won; " << solver.Problem();
+    panels.push_back(testing_support::RenderFrame(*play.tw, out));
+    return panels;
+}
+
+// The contact sheet of a mode: every level of its total, solved, in rows.
+constexpr int kSheetColumns = 6, kSheetCellWidth = 180, kSheetCellHeight = 320, kSheetGap = 8;
+
+std::filesystem::path ContactSheetPath(GameplayType mode) {
+    return std::filesystem::path(LAMPLIT_DOCS_DIR) / "levels" /
+           (mode == GameplayType::FindItem ? "FindItem.png" : "Endless.png");
+}
+
+engine::PixelImage ContactSheet(GameplayType mode, int total) {
+    engine::OffscreenRenderer out(kSheetCellWidth * 3, kSheetCellHeight * 3);
+    EXPECT_TRUE(out.Ok());
+    std::vector<engine::PixelImage> solved;
+    for (int n = 1; n <= total; ++n) {
+        const SampleFile file{mode, n};
+        SCOPED_TRACE(file.Name());
+        auto panels = PicturesOfPlay(file, out);
+        if (panels.empty()) panels.push_back(out.Capture());  // keeps the grid in level order
+        solved.push_back(std::move(panels.back()));
+    }
+    return Grid(solved, kSheetColumns, kSheetCellWidth, kSheetCellHeight, kSheetGap);
+}
+
+// docs/levels/Endless.png and FindItem.png show every level of the start scene's totals, solved.
+// They are made again with LAMPLIT_UPDATE_REFERENCES set; otherwise the sheets in docs/ must at
+// least have the size of the current totals, so that a new level is not left off its sheet.
+TEST(SampleLevelsTest, ContactSheetsShowEveryLevelOfTheTotals) {
+    const auto totals = testing_support::ReadLevelTotals();
+    ASSERT_EQ(totals.problem, "");
+    for (const GameplayType mode : {GameplayType::Endless, GameplayType::FindItem}) {
+        const int total = mode == GameplayType::FindItem ? totals.findItem : totals.endless;
+        const std::filesystem::path path = ContactSheetPath(mode);
+        SCOPED_TRACE(path.string());
+        if (std::getenv("LAMPLIT_UPDATE_REFERENCES")) {
+            std::filesystem::create_directories(path.parent_path());
+            EXPECT_TRUE(ContactSheet(mode, total).SavePng(path));
+        }
+        const auto sheet = engine::PixelImage::LoadPng(path);
+        ASSERT_TRUE(sheet) << "no contact sheet; make it with LAMPLIT_UPDATE_REFERENCES=1";
+        const int rows = (total + kSheetColumns - 1) / kSheetColumns;
+        EXPECT_EQ(sheet->height, rows * kSheetCellHeight + (rows - 1) * kSheetGap)
+            << "the sheet is not the size of " << total
+            << " levels; make it again with LAMPLIT_UPDATE_REFERENCES=1";
+        EXPECT_EQ(sheet->width, kSheetColumns * kSheetCellWidth + (kSheetColumns - 1) * kSheetGap);
+    }
+}
+
+// With LAMPLIT_LEVEL_STRIPS=<folder>, every level's strip of four pictures (start, hint,
+// halfway, solved) is written there as Level<n>.png / FindItemLevel<n>.png, for a close look.
+TEST(SampleLevelsTest, PictureStripsOnDemand) {
+    const char* folder = std::getenv("LAMPLIT_LEVEL_STRIPS");
+    if (!folder || !*folder) GTEST_SKIP() << "set LAMPLIT_LEVEL_STRIPS to a folder for the strips";
+    std::filesystem::create_directories(folder);
     constexpr int kPanelWidth = 250, kPanelHeight = 444, kGap = 8, kDetail = 4;
     engine::OffscreenRenderer out(kPanelWidth * kDetail, kPanelHeight * kDetail);
     ASSERT_TRUE(out.Ok());
     for (const SampleFile& file : AllSampleFiles()) {
         SCOPED_TRACE(file.Name());
-        SampleLevel play(file);
-        if (!play.Level()) {
-            ADD_FAILURE() << file.Name() << " does not open";
-            continue;
-        }
-        std::vector<engine::PixelImage> panels;
-        panels.push_back(testing_support::RenderFrame(*play.tw, out));
-        GameplayControl::Ins->ShowHint();
-        play.tw.Run(0.5);
-        panels.push_back(testing_support::RenderFrame(*play.tw, out));
-
-        LevelSolver solver(*play.tw, *play.Level());
-        const auto first = solver.Next();
-        if (!first) {
-            ADD_FAILURE() << file.Name() << ": no first touch; " << solver.Problem();
-            continue;
-        }
-        const bool over = PlayHalfway(play, *first);
-        panels.push_back(testing_support::RenderFrame(*play.tw, out));
-        if (!over) play.player.Finish(*first);
-        play.Solve(solver);
-        play.tw.Run(1);  // the check mark grows in
-        EXPECT_EQ(play.wins, 1) << file.Name() << " is not won; " << solver.Problem();
-        panels.push_back(testing_support::RenderFrame(*play.tw, out));
-
+        const auto panels = PicturesOfPlay(file, out);
+        if (panels.empty()) continue;
         const std::string name =
             (file.IsFindItem() ? "FindItemLevel" : "Level") + std::to_string(file.number) + ".png";
-        EXPECT_TRUE(Strip(panels, kPanelWidth, kPanelHeight, kGap)
-                        .SavePng(std::filesystem::path(LAMPLIT_DOCS_DIR) / "levels" / name))
+        EXPECT_TRUE(Grid(panels, static_cast<int>(panels.size()), kPanelWidth, kPanelHeight, kGap)
+                        .SavePng(std::filesystem::path(folder) / name))
             << name;
     }
 }
