@@ -126,6 +126,18 @@ class LevelSolver {
 
     const std::string& Problem() const { return problem_; }
 
+    // A drag of `item` whose position ends at `to` (world units), picked where the finger
+    // would take this item and not another; none (Problem() says why) when no point picks it.
+    std::optional<PlannedTouch> DragTo(engine::Node& item, engine::Vec2 to) { return Drag(item, to); }
+
+    // The scanner put down to rest on `at` (world units) for `seconds`.
+    PlannedTouch ScanAt(engine::Vec2 at, double seconds) {
+        PlannedTouch touch = ScannerAt(at);
+        touch.holdSeconds = seconds;
+        if (auto* scan = dynamic_cast<ScanLevelControl*>(level_.Get())) touch.subject = scan->ScanTool;
+        return touch;
+    }
+
   private:
     static constexpr float kUnits = engine::kCanvasUnitsPerWorldUnit;
 
