@@ -63,6 +63,9 @@ class UserControl : public engine::Component {
 
     static void Describe(engine::FieldList<UserControl>& f);
 
+    // Of items lying on one another under the finger, the one the player sees: drawn last.
+    static engine::Collider2D* TopmostDrawn(const std::vector<engine::Collider2D*>& hits);
+
   protected:
     void OnCreated() override;
     void OnFirstActive() override;
@@ -92,7 +95,6 @@ class UserControl : public engine::Component {
     // False when the touch is over at touch-down and the item is not to be brought to the
     // finger: nothing was picked, or the level settled the item the moment it was touched.
     bool MoveDown(engine::Vec2 p);
-    static engine::Collider2D* TopmostDrawn(const std::vector<engine::Collider2D*>& hits);
     void MoveDrag(engine::Vec2 p);
     void MoveUp(engine::Vec2 p);
     void FindDown(engine::Vec2 p);

@@ -201,12 +201,15 @@ class LevelSolver {
         return nullptr;
     }
 
-    // Where to put the finger down on an item so that the item probe picks this one.
+    // Where to put the finger down on an item so that the item probe picks this one: of items
+    // lying on one another the finger takes the one drawn on top.
     std::optional<engine::Vec2> PickPoint(engine::Node& item) {
         engine::Collider2D* collider = ColliderOn(&item, ItemMask());
         if (!collider || !collider->IsProbed()) return {};
         auto picks = [&](engine::Vec2 p) {
-            return collider->OverlapPoint(p) && Physics().OverlapPoint(p, ItemMask()) == collider &&
+            return collider->OverlapPoint(p) &&
+                   UserControl::TopmostDrawn(Physics().OverlapPointAll(p, ItemMask())) ==
+                       collider &&
                    !OverButton(p);
         };
         const engine::Vec2 pivot = item.WorldPosition().xy();
