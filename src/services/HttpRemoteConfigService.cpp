@@ -10,7 +10,6 @@
 #include "services/MainThreadQueue.h"
 
 namespace {
-constexpr size_t kMaxStoreBytes = 1 << 20;
 // A document of key -> value needs only a few levels; far deeper nesting is hostile, and
 // copying or writing out such a value would recurse through all of its levels.
 constexpr int kMaxDepth = 64;
@@ -76,6 +75,7 @@ void HttpRemoteConfigService::Fetch(double, std::function<void()> done) {
     options.connectTimeoutSeconds = endpoint_.connectTimeoutSeconds;
     options.totalTimeoutSeconds = endpoint_.totalTimeoutSeconds;
     options.allowFile = endpoint_.allowFile;
+    options.maxBodyBytes = kMaxDocumentBytes;
     const std::string where = endpoint_.address.empty() ? std::string("no address")
                                                         : engine::AddressForLog(endpoint_.address);
     auto finish = [this, alive = alive_, where, done = std::move(done)](engine::FetchResult r) {
@@ -85,6 +85,7 @@ void HttpRemoteConfigService::Fetch(double, std::function<void()> done) {
         if (r.ok) doc = ParseDocument(r.body, &why);
         if (doc) {
             fetched_ = std::move(doc);
+            fetchedText_ = std::move(r.body);
             lastFetch_ = LastFetchStatus::Success;
             engine::Log::Info("Remote configuration fetched from " + where);
         } else {
@@ -101,7 +102,8 @@ void HttpRemoteConfigService::Activate(std::function<void()> done) {
     if (fetched_) {
         active_ = std::move(*fetched_);
         fetched_.reset();
-        SaveStore();
+        SaveStore(StoredForm(active_, fetchedText_));
+        fetchedText_.clear();
     }
     Post(std::move(done));
 }
@@ -133,13 +135,20 @@ void HttpRemoteConfigService::LoadStore() {
                          why);
 }
 
-void HttpRemoteConfigService::SaveStore() const {
+std::string HttpRemoteConfigService::StoredForm(const nlohmann::json& doc,
+                                                const std::string& accepted) {
+    std::string compact = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!accepted.empty() && accepted.size() < compact.size()) return accepted;
+    return compact;
+}
+
+void HttpRemoteConfigService::SaveStore(const std::string& text) const {
     if (storeFile_.empty()) return;
     // Written beside and renamed over, so a crash never leaves half a file.
     const auto temp = storeFile_.string() + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << active_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        out << text << '\n';
         if (!out) {
             engine::Log::Error("Cannot keep the remote configuration in " + temp);
             return;

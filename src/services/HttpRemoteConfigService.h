@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,10 +48,21 @@ class HttpRemoteConfigService : public RemoteConfigService {
     static std::optional<nlohmann::json> ParseDocument(const std::string& text,
                                                        std::string* why = nullptr);
 
+    // The largest document a fetch accepts.
+    static constexpr size_t kMaxDocumentBytes = size_t{1} << 20;
+    // What the store adds to a document: the line end after it.
+    static constexpr size_t kStoreAddsBytes = 1;
+    // The largest stored file read back: whatever was accepted, as the store writes it.
+    static constexpr size_t kMaxStoreBytes = kMaxDocumentBytes + kStoreAddsBytes;
+    // How an accepted document is stored: compact, or as it came when that is shorter (numbers
+    // written out in full can be longer than the server's short forms), so it is never longer
+    // than what was accepted.
+    static std::string StoredForm(const nlohmann::json& doc, const std::string& accepted);
+
   private:
     void Post(std::function<void()> call);
     void LoadStore();
-    void SaveStore() const;
+    void SaveStore(const std::string& text) const;
 
     engine::World& world_;
     Endpoint endpoint_;
@@ -59,6 +71,7 @@ class HttpRemoteConfigService : public RemoteConfigService {
     std::map<std::string, engine::Value> defaults_;
     nlohmann::json active_ = nlohmann::json::object();
     std::optional<nlohmann::json> fetched_;
+    std::string fetchedText_;  // the fetched document as it came
     LastFetchStatus lastFetch_ = LastFetchStatus::Pending;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -134,6 +135,73 @@ TEST_F(RemoteConfigTest, ActivatedValuesServeTheNextRunWhenItsFetchFails) {
     Start(server.Url("/gone"));
     ASSERT_TRUE(WaitForValues());
     EXPECT_FLOAT_EQ(manager->fullCappingTime, 40.0f);
+}
+
+// A document as large as a fetch accepts, of many small entries `"kN":value`, with the capping
+// time first; `value` is how the server writes each entry's number.
+std::string DocumentNearTheLimit(const std::string& value) {
+    const size_t limit = HttpRemoteConfigService::kMaxDocumentBytes;
+    std::string doc = "{\"full_capping_time\":40";
+    for (int n = 0; doc.size() + 40 < limit; ++n)
+        doc += ",\"k" + std::to_string(n) + "\":" + value;
+    const size_t pad = limit - doc.size() - std::string(",\"pad\":\"\"}").size();
+    doc += ",\"pad\":\"" + std::string(pad, 'x') + "\"}";
+    return doc;
+}
+
+TEST_F(RemoteConfigTest, AcceptedDocumentAsLargeAsTheLimitReadsBackAtTheNextStart) {
+    struct Case {
+        const char* name;
+        std::string document;
+    };
+    const std::vector<Case> cases = {
+        // Laid out with line breaks and indents, these would outgrow the limit.
+        {"many entries", DocumentNearTheLimit("1")},
+        // Written out in full (1000000000000000.0) these would outgrow it too.
+        {"numbers in their short form", DocumentNearTheLimit("1e15")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.document.size(), HttpRemoteConfigService::kMaxDocumentBytes);
+        std::filesystem::remove(dir.path / "remote_config.json");
+        tw.Reset(engine::PrefStore::InMemory());
+        log.Clear();
+        server.Serve("/config", {200, c.document});
+        Start(server.Url("/config"));
+        ASSERT_TRUE(WaitForValues());
+        ASSERT_FLOAT_EQ(manager->fullCappingTime, 40.0f) << log.Text();
+        EXPECT_LE(std::filesystem::file_size(dir.path / "remote_config.json"),
+                  HttpRemoteConfigService::kMaxStoreBytes);
+
+        // The next start cannot fetch: the stored values serve it.
+        tw.Reset(engine::PrefStore::InMemory());
+        log.Clear();
+        Start(server.Url("/gone"));
+        ASSERT_TRUE(WaitForValues());
+        EXPECT_FLOAT_EQ(manager->fullCappingTime, 40.0f);
+        EXPECT_FALSE(log.HasContaining("Ignoring the stored remote configuration")) << log.Text();
+    }
+}
+
+TEST(RemoteStoreFormTest, StoredCompactAndNeverLongerThanWhatWasAccepted) {
+    struct Case {
+        std::string accepted;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"{\n  \"a\": 1,\n  \"b\": [true, null]\n}", R"({"a":1,"b":[true,null]})"},
+        {R"({"a":1e15})", R"({"a":1e15})"},
+        {R"({"a":"caf\u00e9"})", "{\"a\":\"caf\xc3\xa9\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.accepted);
+        auto doc = HttpRemoteConfigService::ParseDocument(c.accepted);
+        ASSERT_TRUE(doc);
+        const std::string stored = HttpRemoteConfigService::StoredForm(*doc, c.accepted);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_LE(stored.size(), c.accepted.size());
+        EXPECT_EQ(HttpRemoteConfigService::ParseDocument(stored), doc);
+    }
 }
 
 TEST_F(RemoteConfigTest, UnusableStoredValuesAreIgnored) {
