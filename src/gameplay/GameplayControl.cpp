@@ -12,8 +12,8 @@
 #include "menus/StaticClass.h"
 #include "services/RemoteConfigManager.h"
 #include "services/ServiceHub.h"
-#include "ui/CanvasManager.h"
 #include "ui/GameplayUIControl.h"
+#include "ui/PromptTiming.h"
 #include "ui/UIConfig.h"
 
 GameplayControl* GameplayControl::Ins = nullptr;
@@ -198,7 +198,8 @@ void GameplayControl::SaveProgress(int won, GameplayType mode) {
 
 void GameplayControl::OpenRate() {
     GameplayUIControl::IsAnimRuning = false;
-    if (CanvasManager::Ins) CanvasManager::Ins->OpenUI(UIConfig::RatePopup, {}, 99);
+    // Over an advert or the next-level popup it would open hidden beneath them: it waits.
+    prompt_timing::OpenOnTop(UIConfig::RatePopup);
 }
 
 void GameplayControl::ShowHint() {

@@ -110,6 +110,7 @@ void AdManager::StartUp() {
 }
 
 void AdManager::OnSdkInitialized() {
+    mediationStarted_ = true;
     // Subscribed here whatever isAutoLoadFull says: a shown ad must always reach its hidden
     // handler, or the caller waiting for the close would never be answered.
     SubscribeRewardNotices();
@@ -130,18 +131,35 @@ bool AdManager::CanShowAds() const {
 
 double AdManager::AdClock() const {
     const double now = GetWorld().GetClock().Time();
-    const double paused = pausedAt_ >= 0 ? now - pausedAt_ : 0;
-    return now - backgroundSeconds_ - paused;
+    const double stopped = stoppedAt_ >= 0 ? now - stoppedAt_ : 0;
+    return now - stoppedSeconds_ - stopped;
+}
+
+void AdManager::UpdateAdClock() {
+    const double now = GetWorld().GetClock().Time();
+    const bool stop = paused_ || adsOnScreen_ > 0;
+    if (stop && stoppedAt_ < 0) {
+        stoppedAt_ = now;
+    } else if (!stop && stoppedAt_ >= 0) {
+        stoppedSeconds_ += now - stoppedAt_;
+        stoppedAt_ = -1;
+    }
+}
+
+void AdManager::FullScreenAdShown() {
+    ++adsOnScreen_;
+    UpdateAdClock();
+}
+
+void AdManager::FullScreenAdGone() {
+    // A close that no show of ours started (an SDK's stray notice) changes nothing.
+    if (adsOnScreen_ > 0) --adsOnScreen_;
+    UpdateAdClock();
 }
 
 void AdManager::OnPauseChanged(bool pause) {
-    const double now = GetWorld().GetClock().Time();
-    if (pause) {
-        if (pausedAt_ < 0) pausedAt_ = now;
-    } else if (pausedAt_ >= 0) {
-        backgroundSeconds_ += now - pausedAt_;
-        pausedAt_ = -1;
-    }
+    paused_ = pause;
+    UpdateAdClock();
     OnApplicationPause(pause);
 }
 

@@ -89,8 +89,11 @@ class AdManager : public engine::Component {
     // The refocus rule; the app lifecycle's pause notice calls it (true = to the background).
     void OnApplicationPause(bool pause);
 
-    // Game-clock seconds, not counting time the app spent paused in the background.
+    // Game-clock seconds, not counting time the app spent paused in the background nor time
+    // a full-screen advert was on screen.
     double AdClock() const;
+    // A full-screen advert of ours is on screen (from its show until its close or failure).
+    bool IsFullScreenAdUp() const { return adsOnScreen_ > 0; }
 
     static void Describe(engine::FieldList<AdManager>& f) {
         f.Field("androidSetting", &AdManager::androidSetting);
@@ -160,10 +163,24 @@ class AdManager : public engine::Component {
     engine::Routine AppOpenCompletion();
 
     void OnPauseChanged(bool pause);
+    // The ad clock stands still while the app is away or a full-screen advert is up.
+    void FullScreenAdShown();
+    void FullScreenAdGone();
+    void UpdateAdClock();
+    // Ads of the mediation SDK: only once it has started are its notices heard, so only then
+    // may anything of it be loaded or shown.
+    bool FullReady();
+    bool VideoReady();
+    void LoadFull();
+    void LoadVideo();
 
     int pauseSubscription_ = 0;
-    double pausedAt_ = -1;  // game clock when the app went to the background
-    double backgroundSeconds_ = 0;
+    bool paused_ = false;
+    int adsOnScreen_ = 0;
+    double stoppedAt_ = -1;  // game clock when the ad clock stopped; -1 while it runs
+    double stoppedSeconds_ = 0;
+    bool mediationStarted_ = false;
+    bool bannerHidden_ = false;  // HideBanner was called in this run
     bool lastFullShown_ = false;  // the latest ShowFull started an interstitial
     int fullRequest_ = 0;         // counts ShowFull calls
     int videoRequest_ = 0;        // counts ShowRewardedVideo calls

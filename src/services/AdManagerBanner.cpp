@@ -29,6 +29,11 @@ void AdManager::RequestApplovinBanner() {
 
 engine::Routine AdManager::BannerWait() {
     co_await engine::WaitUntil{RemoteConfigApplied};
+    // Nothing shows the banner again after a hide, however early the hide came.
+    if (bannerHidden_) {
+        engine::Log::Info("The start-up banner stays hidden: it was hidden before it came");
+        co_return;
+    }
     ShowBanner();
 }
 
@@ -49,6 +54,7 @@ void AdManager::ShowBanner() {
 }
 
 void AdManager::HideBanner() {
+    bannerHidden_ = true;
     if (IsAdsInited) {
         if (curSetting.IsUseApplovin) Mediation().HideBanner(curSetting.BANNER_ID_APPLOVIN);
         return;
@@ -102,8 +108,10 @@ void AdManager::OnAppOpenLoaded(std::shared_ptr<AppOpenAd> ad, std::optional<AdE
 
 void AdManager::ShowAppOpen(const std::string&, std::function<void()> callback) {
     if (!CanShowAds()) return;
-    OnAOAClosed = std::move(callback);
+    // The callback belongs to the advert this call shows: kept when nothing shows, it would
+    // run when some other advert closes, and it would take the place of that advert's own.
     if (!appOpen || isShowingAd) return;
+    OnAOAClosed = std::move(callback);
     engine::Log::Info("ShowOpenAds");
     AppOpenAd& ad = *appOpen;
     ad.OnAdFullScreenContentClosed += Guard(&AdManager::HandleAdDidDismissFullScreenContent);
@@ -112,6 +120,7 @@ void AdManager::ShowAppOpen(const std::string&, std::function<void()> callback) 
     ad.OnAdImpressionRecorded += Guard(&AdManager::HandleAdDidRecordImpression);
     ad.OnAdPaid += Guard(&AdManager::HandlePaidEvent);
     isAdsLeaveApp = true;
+    FullScreenAdShown();
     ad.Show();
 }
 
@@ -131,6 +140,7 @@ void AdManager::HandlePaidEvent(std::string currency, int64_t value) {
 
 void AdManager::HandleAdFailedToPresentFullScreenContent(AdError error) {
     engine::Log::Info("Failed to present the ad (reason: " + error.message + ")");
+    FullScreenAdGone();
     appOpen = nullptr;
     RequestAppOpen();
     StartAppOpenCompletion();
@@ -138,6 +148,7 @@ void AdManager::HandleAdFailedToPresentFullScreenContent(AdError error) {
 
 void AdManager::HandleAdDidDismissFullScreenContent() {
     engine::Log::Info("Closed app open ad");
+    FullScreenAdGone();
     appOpen = nullptr;
     isShowingAd = false;
     RequestAppOpen();

@@ -27,20 +27,17 @@ void AdManager::ShowFull(const std::string& location, std::function<void()> call
     OnFullClosed = std::move(callback);
     ++fullRequest_;
     lastFullShown_ = false;
-    const std::string& id = curSetting.FULL_ID_APPLOVIN;
-    AdMediationSdk& sdk = Mediation();
-    GetAnalytics().LogEvent(
-        "show_interstitial_ads",
-        {{"has_ads", TrueFalse(sdk.IsInterstitialReady(id))}, {"placement", location}});
+    GetAnalytics().LogEvent("show_interstitial_ads",
+                            {{"has_ads", TrueFalse(FullReady())}, {"placement", location}});
     if (CanShowAds() && CanShowFull()) {
         if (curSetting.IsUseWaterFall) {
             for (AdNetworkType type : curSetting.WaterFallAds) {
                 if (type != AdNetworkType::ADMOB || !curSetting.IsUseApplovin) continue;
-                if (sdk.IsInterstitialReady(id)) {
+                if (FullReady()) {
                     ShowFullSteps();
                     return;
                 }
-                sdk.LoadInterstitial(id);
+                LoadFull();
             }
         } else {
             const size_t passes = curSetting.FullNumShowAds.size();
@@ -52,17 +49,25 @@ void AdManager::ShowFull(const std::string& location, std::function<void()> call
                     MoveFullRotationOn();
                     continue;
                 }
-                if (sdk.IsInterstitialReady(id)) {
+                if (FullReady()) {
                     ShowFullSteps();
                     if (++curCallNumFull >= entry.numShow) MoveFullRotationOn();
                     return;
                 }
-                sdk.LoadInterstitial(id);
+                LoadFull();
                 MoveFullRotationOn();
             }
         }
     }
     StartFullCompletion();
+}
+
+bool AdManager::FullReady() {
+    return mediationStarted_ && Mediation().IsInterstitialReady(curSetting.FULL_ID_APPLOVIN);
+}
+
+void AdManager::LoadFull() {
+    if (mediationStarted_) Mediation().LoadInterstitial(curSetting.FULL_ID_APPLOVIN);
 }
 
 void AdManager::MoveFullRotationOn() {
@@ -76,6 +81,7 @@ void AdManager::ShowFullSteps() {
     isAdsLeaveApp = true;
     lastTimeShowFull = AdClock();
     lastFullShown_ = true;
+    FullScreenAdShown();
     Mediation().ShowInterstitial(curSetting.FULL_ID_APPLOVIN);
 }
 
@@ -143,11 +149,13 @@ void AdManager::OnInterstitialShowEvent() {
 void AdManager::InterstitialFailedToDisplayEvent(std::string message) {
     GetAnalytics().LogEvent("Monetize_interstitial_failed");
     engine::Log::Error(message);
+    FullScreenAdGone();
     if (isAutoLoadFull) Mediation().LoadInterstitial(curSetting.FULL_ID_APPLOVIN);
     StartFullCompletion();
 }
 
 void AdManager::OnInterstitialDismissedEvent() {
+    FullScreenAdGone();
     if (isAutoLoadFull) Mediation().LoadInterstitial(curSetting.FULL_ID_APPLOVIN);
     StartFullCompletion();
     FullMilestone();

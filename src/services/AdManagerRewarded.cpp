@@ -14,19 +14,19 @@ void AdManager::ShowRewardedVideo(const std::string& location, std::function<voi
     triggerCompleteMethod = true;
     const std::string& id = curSetting.REWARD_ID_APPLOVIN;
     AdMediationSdk& sdk = Mediation();
-    GetAnalytics().LogEvent(
-        "show_rewarded_ads",
-        {{"has_ads", sdk.IsRewardedAdReady(id) ? "True" : "False"}, {"placement", location}});
+    GetAnalytics().LogEvent("show_rewarded_ads",
+                            {{"has_ads", VideoReady() ? "True" : "False"}, {"placement", location}});
     if (curSetting.IsUseWaterFall) {
         for (AdNetworkType type : curSetting.WaterFallAds) {
             if (type != AdNetworkType::ADMOB || !curSetting.IsUseApplovin) continue;
-            if (sdk.IsRewardedAdReady(id)) {
+            if (VideoReady()) {
                 isAdsLeaveApp = true;
+                FullScreenAdShown();
                 sdk.ShowRewardedAd(id);
                 GetAnalytics().LogEvent(location);
                 return;
             }
-            sdk.LoadRewardedAd(id);
+            LoadVideo();
         }
     } else {
         const size_t passes = curSetting.RewardNumShowAds.size();
@@ -37,17 +37,26 @@ void AdManager::ShowRewardedVideo(const std::string& location, std::function<voi
                 MoveVideoRotationOn();
                 continue;
             }
-            if (sdk.IsRewardedAdReady(id)) {
+            if (VideoReady()) {
                 isAdsLeaveApp = true;
+                FullScreenAdShown();
                 sdk.ShowRewardedAd(id);
                 if (++curCallNumVideo >= entry.numShow) MoveVideoRotationOn();
                 return;
             }
-            sdk.LoadRewardedAd(id);
+            LoadVideo();
             MoveVideoRotationOn();
         }
     }
     if (callback) callback(false);
+}
+
+bool AdManager::VideoReady() {
+    return mediationStarted_ && Mediation().IsRewardedAdReady(curSetting.REWARD_ID_APPLOVIN);
+}
+
+void AdManager::LoadVideo() {
+    if (mediationStarted_) Mediation().LoadRewardedAd(curSetting.REWARD_ID_APPLOVIN);
 }
 
 void AdManager::MoveVideoRotationOn() {
@@ -58,7 +67,7 @@ void AdManager::MoveVideoRotationOn() {
 }
 
 bool AdManager::IsRewardVideoAvailable() {
-    return Mediation().IsRewardedAdReady(curSetting.REWARD_ID_APPLOVIN);
+    return VideoReady();
 }
 
 void AdManager::StartVideoCompletion(bool value) {
@@ -110,6 +119,7 @@ void AdManager::OnRewardedAdFailedEvent(int errorCode) {
 
 void AdManager::OnRewardedAdFailedToDisplayEvent(int errorCode) {
     GetAnalytics().LogEvent("Monetize_reward_failed");
+    FullScreenAdGone();
     engine::Log::Info("Rewarded ad failed to display with error code: " +
                       AdErrorCodeName(errorCode));
     Mediation().LoadRewardedAd(curSetting.REWARD_ID_APPLOVIN);
@@ -124,6 +134,7 @@ void AdManager::OnRewardedAdClickedEvent() {
 }
 
 void AdManager::OnRewardedAdDismissedEvent() {
+    FullScreenAdGone();
     Mediation().LoadRewardedAd(curSetting.REWARD_ID_APPLOVIN);
     if (triggerCompleteMethod) StartVideoCompletion(false);
 }

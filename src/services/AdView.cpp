@@ -39,6 +39,10 @@ bool AdView::CanClose() const {
     return kind_ == HouseAdKind::Rewarded || ended_;
 }
 
+void AdView::OnBackKey() {
+    if (begun_ && CanClose()) Close();
+}
+
 void AdView::OnFrame() {
     if (!begun_ || closed_) return;
     // A small margin so that a duration of whole frames ends on its last frame, not one later.

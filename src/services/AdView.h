@@ -2,7 +2,8 @@
 // The built-in ad network's full-screen advert: a house advert with a countdown and a close
 // button. Rewarded ads earn their reward when the countdown ends; closing earlier forfeits it.
 // Interstitials and app-open ads can be closed once the countdown ends. With auto-close on
-// (headless runs, tests) the view closes by itself when the countdown ends.
+// (headless runs, tests) the view closes by itself when the countdown ends. While it is up,
+// the back key belongs to it.
 
 #include <functional>
 
@@ -10,10 +11,11 @@
 #include "engine/render/Graphic.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
+#include "ui/BackKeyOverlay.h"
 
 enum class HouseAdKind;
 
-class AdView : public engine::Component {
+class AdView : public engine::Component, public BackKeyOverlay {
   public:
     engine::Text* countdownText = nullptr;
     engine::Button* closeButton = nullptr;
@@ -31,6 +33,9 @@ class AdView : public engine::Component {
     double Remaining() const;
     bool CountdownEnded() const { return ended_; }
     bool CanClose() const;
+    // The back key does what the close button does: it closes the advert once the button is
+    // there to press, and nothing before.
+    void OnBackKey() override;
 
     static void Describe(engine::FieldList<AdView>& f) {
         f.Field("countdownText", &AdView::countdownText);

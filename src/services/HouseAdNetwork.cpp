@@ -186,11 +186,21 @@ bool HouseAdNetwork::SlotReady(const std::map<std::string, Slot>& slots,
     return it != slots.end() && it->second.state == SlotState::Ready;
 }
 
+bool HouseAdNetwork::RefusesBeforeStart() {
+    if (initialized_) return false;
+    if (!refusalLogged_) {
+        engine::Log::Warning("The ad network is not started: it loads no ads");
+        refusalLogged_ = true;
+    }
+    return true;
+}
+
 bool HouseAdNetwork::IsInterstitialReady(const std::string& adUnitId) {
-    return SlotReady(interstitials_, adUnitId);
+    return initialized_ && SlotReady(interstitials_, adUnitId);
 }
 
 void HouseAdNetwork::LoadInterstitial(const std::string& adUnitId) {
+    if (RefusesBeforeStart()) return;
     LoadSlot(interstitials_, adUnitId, Interstitial.Loaded, Interstitial.LoadFailed);
 }
 
@@ -212,10 +222,11 @@ void HouseAdNetwork::ShowInterstitial(const std::string& adUnitId) {
 }
 
 bool HouseAdNetwork::IsRewardedAdReady(const std::string& adUnitId) {
-    return SlotReady(rewarded_, adUnitId);
+    return initialized_ && SlotReady(rewarded_, adUnitId);
 }
 
 void HouseAdNetwork::LoadRewardedAd(const std::string& adUnitId) {
+    if (RefusesBeforeStart()) return;
     LoadSlot(rewarded_, adUnitId, Rewarded.Loaded, Rewarded.LoadFailed);
 }
 

@@ -70,6 +70,8 @@ class HouseAdNetwork : public AdMediationSdk, public AppOpenAdSdk {
     int LoadRequests(const std::string& adUnitId) const;
 
     // --- ad mediation SDK -------------------------------------------------------------------
+    // Until InitializeSdk nothing is ready and interstitial and rewarded loads are refused:
+    // nobody would hear the close of an advert shown before the game subscribed its notices.
     void SetSdkKey(const std::string& key) override { sdkKey_ = key; }
     void InitializeSdk() override;
     bool IsInterstitialReady(const std::string& adUnitId) override;
@@ -111,6 +113,8 @@ class HouseAdNetwork : public AdMediationSdk, public AppOpenAdSdk {
     };
 
     void Post(std::function<void()> call);
+    // True (with one log line a run) while the mediation side is not started.
+    bool RefusesBeforeStart();
     // Draws the outcome of a load after the unit's delay; `answer(true)` on a fill.
     void Answer(const std::string& adUnitId, std::function<void(bool filled)> answer);
     static bool SlotReady(const std::map<std::string, Slot>& slots, const std::string& adUnitId);
@@ -133,6 +137,7 @@ class HouseAdNetwork : public AdMediationSdk, public AppOpenAdSdk {
     std::map<std::string, int> appOpenRequests_;
     std::string sdkKey_;
     bool initialized_ = false;
+    bool refusalLogged_ = false;
     bool autoClose_ = true;
     AdView* showing_ = nullptr;
     ShowHooks showingHooks_;

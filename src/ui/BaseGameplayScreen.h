@@ -75,6 +75,8 @@ class BaseGameplayScreen : public BaseUIMenu {
     void OnPreLevelButtonClick();
     void OnReplayLevelButtonClick();
     void Golv100();
+    // A win is being celebrated and has not yet reached the next-level popup (or its end).
+    bool IsCelebrating() const { return celebrating_; }
 
     template <class Self>
     static void Describe(engine::FieldList<Self>& f) {

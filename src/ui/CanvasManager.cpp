@@ -165,8 +165,24 @@ BaseUIMenu* CanvasManager::TopScreen() const {
     return nullptr;
 }
 
+BackKeyOverlay* CanvasManager::TopOverlay() const {
+    const auto index = static_cast<size_t>(UILayer::Top);
+    if (index >= UILayerParents.size()) return nullptr;
+    const engine::Node& container = *UILayerParents[index];
+    for (size_t i = container.ChildCount(); i-- > 0;) {
+        const engine::Node& child = *container.Child(i);
+        if (!child.ActiveInTree() || child.IsDestroying()) continue;
+        if (auto* overlay = child.GetComponent<BackKeyOverlay>()) return overlay;
+    }
+    return nullptr;
+}
+
 void CanvasManager::OnFrame() {
     const engine::Input& input = GetWorld().Service<engine::Input>();
     if (!input.GetKeyDown(engine::Key::Escape) && !input.GetKeyDown(engine::Key::Back)) return;
+    if (BackKeyOverlay* overlay = TopOverlay()) {
+        overlay->OnBackKey();
+        return;
+    }
     if (BaseUIMenu* screen = TopScreen()) screen->OnBackClick();
 }

@@ -11,6 +11,7 @@
 #include "engine/core/Args.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
+#include "ui/BackKeyOverlay.h"
 #include "ui/BaseUIMenu.h"
 
 namespace engine {
@@ -48,6 +49,9 @@ class CanvasManager : public engine::Component {
     // The back key (Escape on a desktop, the back button on a phone) goes to the screen on top:
     // the top-most visible popup, else the top-most visible panel. Null when none is visible.
     BaseUIMenu* TopScreen() const;
+    // What is laid over the screens and takes the back key first (a full-screen advert in the
+    // top layer); null when nothing is.
+    BackKeyOverlay* TopOverlay() const;
 
     static void Describe(engine::FieldList<CanvasManager>& f) {
         f.Field("dontDestroyOnLoad", &CanvasManager::dontDestroyOnLoad);

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
@@ -36,17 +37,31 @@ void Open(std::string_view name, const engine::Args& initParams) {
     if (CanvasManager::Ins) CanvasManager::Ins->OpenUI(name, initParams, CanvasManager::kOnTop);
 }
 
-// Removes the name from the waiting list however the routine ends.
-struct WaitingEntry {
-    std::string name;
-    ~WaitingEntry() { Waiting().erase(name); }
+// A name on the waiting list, taken off however the routine that holds it ends: run to its
+// end, stopped, or dropped with its world before it ever ran.
+class WaitingName {
+  public:
+    explicit WaitingName(std::string name) : name_(std::move(name)) {}
+    WaitingName(WaitingName&& other) noexcept : name_(std::move(other.name_)), owns_(other.owns_) {
+        other.owns_ = false;
+    }
+    WaitingName(const WaitingName&) = delete;
+    WaitingName& operator=(const WaitingName&) = delete;
+    WaitingName& operator=(WaitingName&&) = delete;
+    ~WaitingName() {
+        if (owns_) Waiting().erase(name_);
+    }
+    const std::string& Name() const { return name_; }
+
+  private:
+    std::string name_;
+    bool owns_ = true;
 };
 
-engine::Routine OpenWhenClear(std::string name, engine::Args initParams) {
-    WaitingEntry entry{name};
+engine::Routine OpenWhenClear(WaitingName waiting, engine::Args initParams) {
     co_await engine::WaitUntil{[] { return !SomethingInFront(); }};
-    engine::Log::Info("Opening " + name + " now that nothing is in front of it");
-    Open(name, initParams);
+    engine::Log::Info("Opening " + waiting.Name() + " now that nothing is in front of it");
+    Open(waiting.Name(), initParams);
 }
 
 }  // namespace
@@ -68,7 +83,7 @@ void OpenOnTop(std::string_view name, const engine::Args& initParams) {
     engine::Log::Info(std::string(name) + " waits until what is in front of it has closed");
     CanvasManager& canvas = *CanvasManager::Ins;
     canvas.GetWorld().StartRoutine(canvas.GetNode(),
-                                   OpenWhenClear(std::string(name), initParams));
+                                   OpenWhenClear(WaitingName(std::string(name)), initParams));
 }
 
 }  // namespace prompt_timing

@@ -202,7 +202,8 @@ TEST_F(JourneyTest, FirstRunFromLoadingToTheRatePopup) {
     EXPECT_FALSE(rig.IsShown(UIConfig::TutorialPopup));
     rig.GoHome(findItem->SettingButton);
 
-    // Back to the endless mode: levels 3 and 4; the rate popup comes 2 s after the win of 4.
+    // Back to the endless mode: levels 3 and 4; the rate popup falls due 2 s after the win of
+    // 4, waits for the next-level popup and comes over level 5.
     Tap(Home().EndlessButton);
     Live(0.6);
     EXPECT_EQ(Gameplay().curLevelIndex, 3);
@@ -210,9 +211,9 @@ TEST_F(JourneyTest, FirstRunFromLoadingToTheRatePopup) {
     rig.PressNext();
     EXPECT_EQ(Gameplay().curLevelIndex, 4);
     rig.WinCurrentLevel();
-    Live(1.9);
+    Live(2.1);
     EXPECT_FALSE(rig.IsShown(UIConfig::RatePopup));
-    Live(0.2);
+    rig.PressNext();
     EXPECT_TRUE(rig.IsShown(UIConfig::RatePopup));
     EXPECT_EQ(Data().CurLevel(), 5);
     EXPECT_EQ(rig.log.CountAt(engine::LogLevel::Error), 0);

@@ -199,6 +199,7 @@ TEST(BannerViewTest, TapOnTheAdvertIsABannerClickAboveLaterScreensButNotUnderAFu
     rig.Tap(kMarginPoint);
     EXPECT_EQ(rig.clicks, 1) << "the strip beside the advert is not the advert";
 
+    rig.net.InitializeSdk();
     rig.net.LoadInterstitial(kUnit);
     rig.tw.Step(2);
     rig.net.ShowInterstitial(kUnit);

@@ -91,6 +91,7 @@ class HouseAdNetworkTest : public ::testing::Test {
 
     void SetUp() override {
         RegisterGameComponents();
+        net.InitializeSdk();
         auto& r = net.Rewarded;
         r.Loaded += [this] { notices.push_back("loaded"); };
         r.LoadFailed += [this](int code) { notices.push_back("failed " + std::to_string(code)); };
@@ -118,6 +119,35 @@ TEST_F(HouseAdNetworkTest, LoadsAnswerAfterTheirDelayWithFillOrTheUnitsCode) {
         EXPECT_EQ(notices, std::vector<std::string>{c.notice});
         EXPECT_EQ(net.IsRewardedAdReady(unit), c.fill > 0);
     }
+}
+
+// Nobody would hear the close of an advert shown before the game started the network and
+// subscribed its notices: until then nothing loads and nothing is ready.
+TEST(HouseAdNetworkStartTest, NothingLoadsOrIsReadyBeforeTheNetworkIsStarted) {
+    TestWorld tw;
+    engine::LogCapture log;
+    HouseAdNetwork& net = tw->Service<ServiceHub>().House();
+    int notices = 0;
+    net.Interstitial.Loaded += [&notices] { ++notices; };
+    net.Interstitial.LoadFailed += [&notices](int) { ++notices; };
+    net.Rewarded.Loaded += [&notices] { ++notices; };
+    net.Rewarded.LoadFailed += [&notices](int) { ++notices; };
+    net.SetDefaultUnit({"", 1, 0.1f, AdErrorCode::NoFill, 5});
+    net.LoadInterstitial("full");
+    net.LoadRewardedAd("reward");
+    tw.Run(1);
+    EXPECT_EQ(notices, 0);
+    EXPECT_FALSE(net.IsInterstitialReady("full"));
+    EXPECT_FALSE(net.IsRewardedAdReady("reward"));
+    EXPECT_EQ(log.Count("The ad network is not started: it loads no ads"), 1) << "once a run";
+
+    net.InitializeSdk();
+    net.LoadInterstitial("full");
+    net.LoadRewardedAd("reward");
+    tw.Run(1);
+    EXPECT_EQ(notices, 2);
+    EXPECT_TRUE(net.IsInterstitialReady("full"));
+    EXPECT_TRUE(net.IsRewardedAdReady("reward"));
 }
 
 TEST_F(HouseAdNetworkTest, RewardedAdRewardsAtTheEndOfItsCountdownThenCloses) {

@@ -106,17 +106,32 @@ TEST_F(InterstitialTest, CappingTimeCountsForegroundGameClockFromTheLastShow) {
         double foreground;  // game-clock seconds in the foreground between the two shows
         double background;  // seconds spent paused in between
         bool secondShown;
+        double onScreen = 0;  // seconds the first interstitial stays up before it closes
+        double videoOnScreen = 0;  // seconds of a rewarded video watched in between
     };
     const std::vector<Case> cases = {
-        {20, 0, false}, {25, 0, true}, {15, 10, false}, {25, 40, true}};
+        {20, 0, false},        {25, 0, true},           {15, 10, false},
+        {25, 40, true},        {20, 0, false, 5},       {25, 0, true, 5},
+        {22, 0, false, 0, 5},  {25, 3, true, 4, 6}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.foreground << " s + " << c.background << " s away");
+        SCOPED_TRACE(testing::Message() << c.foreground << " s + " << c.background
+                                        << " s away, first up " << c.onScreen << " s, video "
+                                        << c.videoOnScreen << " s");
         AdTestRig rig;
         rig.Start();
         rig.sdk->fullReady = true;
         rig.ads->ShowFull("level_end", [] {});
         ASSERT_EQ(rig.sdk->fullShows, 1) << "the first interstitial of a run comes at once";
+        // Time inside a full-screen advert does not count.
+        rig.tw.Run(c.onScreen);
         rig.sdk->Interstitial.Hidden.Raise();
+        if (c.videoOnScreen > 0) {
+            rig.sdk->rewardReady = true;
+            rig.ads->ShowRewardedVideo("hint", [](bool) {});
+            ASSERT_EQ(rig.sdk->rewardShows, 1);
+            rig.tw.Run(c.videoOnScreen);
+            rig.sdk->Rewarded.Hidden.Raise();
+        }
         auto& lifecycle = rig.tw->Service<engine::AppLifecycle>();
         rig.tw.Run(c.foreground / 2);
         lifecycle.SetPaused(true);
@@ -261,10 +276,19 @@ TEST_F(InterstitialTest, WithoutSdkKeyNothingLoadsAndEveryCallIsAnswered) {
     Start();
     EXPECT_FALSE(ads->IsAdsInited);
     EXPECT_EQ(sdk->fullLoads + sdk->rewardLoads, 0);
-    EXPECT_EQ(ShowFull(), 1);
+    // Even an SDK that claims an ad ready is not used: nobody hears the notices of an SDK that
+    // was never started, so a shown ad would never be answered.
+    sdk->fullReady = true;
+    sdk->rewardReady = true;
+    bool shown = true;
+    EXPECT_EQ(ShowFull(&shown), 1);
+    EXPECT_FALSE(shown);
     bool answer = true;
     ads->ShowRewardedVideo("hint", [&answer](bool ok) { answer = ok; });
     EXPECT_FALSE(answer);
+    EXPECT_EQ(sdk->fullShows + sdk->rewardShows, 0);
+    EXPECT_EQ(sdk->fullLoads + sdk->rewardLoads, 0);
+    EXPECT_FALSE(ads->IsRewardVideoAvailable());
     EXPECT_TRUE(sdk->appOpenInitialized) << "app-open ads start on their own";
 }
 

@@ -3,8 +3,14 @@
 // memory, the built-in ad network (its ads close by themselves) and frames of a fixed step.
 // Taps land on the centre of a node's rectangle, in canvas units, as the mouse would.
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +20,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
+#include "engine/scene/Template.h"
 #include "menus/HomePanelControl.h"
 #include "menus/SelectLevelPanelControl.h"
 #include "services/HouseAdNetwork.h"
@@ -71,6 +78,32 @@ class ScreenRig {
         auto scene = tw->GetResources().LoadTemplate("Scenes/Start");
         ASSERT_TRUE(scene) << "the start scene must load";
         tw->LoadScene(*scene);
+        tw.Step();
+    }
+    // Boots the start scene with some of its values changed first, as another build's scene
+    // would give them.
+    void BootWith(const std::function<void(nlohmann::json& scene)>& change) {
+        std::ifstream in(std::filesystem::path(LAMPLIT_ASSET_DIR) / "Scenes" / "Start.json");
+        nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(doc.is_discarded()) << "the start scene must read";
+        change(doc);
+        auto scene = engine::Template::Parse(doc.dump(), "Scenes/Start (changed)");
+        ASSERT_TRUE(scene) << "the changed start scene must load";
+        tw->LoadScene(*scene);
+        tw.Step();
+    }
+    // Every component of `type` in a scene document, for BootWith.
+    static void ForEachComponent(nlohmann::json& node, const std::string& type,
+                                 const std::function<void(nlohmann::json&)>& visit) {
+        if (node.contains("components"))
+            for (auto& c : node["components"])
+                if (c.value("type", "") == type) visit(c);
+        if (node.contains("children"))
+            for (auto& child : node["children"]) ForEachComponent(child, type, visit);
+    }
+    // The back key, and a frame for it to be heard.
+    void PressBack() {
+        Input().KeyPressed(engine::Key::Escape);
         tw.Step();
     }
     // Past the loading screen: its bar fills in 3 s, then it slides away in 0.5 s.
