@@ -87,7 +87,12 @@ class ScreenRig {
         nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
         ASSERT_FALSE(doc.is_discarded()) << "the start scene must read";
         change(doc);
-        auto scene = engine::Template::Parse(doc.dump(), "Scenes/Start (changed)");
+        engine::Resources& resources = tw->GetResources();
+        auto scene = engine::Template::Parse(
+            doc.dump(), "Scenes/Start (changed)",
+            [&resources](std::string_view path, std::string& error) {
+                return resources.LoadTemplateQuietly(path, error);
+            });
         ASSERT_TRUE(scene) << "the changed start scene must load";
         tw->LoadScene(*scene);
         tw.Step();
