@@ -56,6 +56,17 @@ norm "$work/success.wav" "$out/success.wav"
 bell "$work/ding.wav" 1760 0.45
 norm "$work/ding.wav" "$out/lamp.wav"
 
+# --- not this: two soft falling notes, muffled, for an attempt the level does not take --------
+for n in "0 392.00" "1 311.13"; do
+    read -r i f <<<"$n"
+    fx "$work/no$i.wav" synth 0.16 triangle "$f" sine "$(echo "$f / 2" | bc -l)" remix 1v0.7 2v0.5 \
+        lowpass 1400 fade q 0.004 0.16 0.13
+    sox -q "$work/no$i.wav" "$work/nop$i.wav" pad "$(echo "$i * 0.11" | bc -l)" 0
+done
+sox -q -m "$work/nop0.wav" "$work/nop1.wav" "$work/not_this.wav"
+# Softer than the chime: a wrong try is told, not scolded.
+sox -q "$work/not_this.wav" "$out/not_this.wav" gain -n -6
+
 # --- wheel spin: a ratchet that slows down -----------------------------------------------------------
 fx "$work/tick.wav" synth 0.018 square 900 fade q 0.001 0.018 0.015 gain -8
 ticks=()

@@ -3,6 +3,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Node.h"
+#include "gameplay/UserControl.h"
 #include "gameplay/BaseLevelCompleteAnim.h"
 
 void EraseLevelControl::OnLevelStart() {
@@ -22,6 +23,8 @@ void EraseLevelControl::CheckWin(const engine::Args& par, CheckCallback AfterChe
         // pass all of them again.
         for (auto* point : Point)
             if (point) point->SetEnabled(true);
+        // ... and the picture shows only what was taken.
+        if (UserControl::Ins) UserControl::Ins->FadeBackFailedStroke();
     }
     Answer(solved, AfterCheck);
 }

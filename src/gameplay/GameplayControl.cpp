@@ -8,6 +8,7 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
 #include "gameplay/UserControl.h"
+#include "gameplay/WrongAttemptCue.h"
 #include "menus/SoundManager.h"
 #include "menus/StaticClass.h"
 #include "services/RemoteConfigManager.h"
@@ -54,6 +55,11 @@ bool GameplayControl::TurnOnOffVibrate() {
 
 void GameplayControl::Vibrate() {
     if (IsVibrateOn) GetWorld().Service<engine::Vibration>().Vibrate();
+}
+
+void GameplayControl::AnswerFailure() {
+    if (LiveLevel()) WrongAttemptCue::Play(curLevel->GetNode());
+    Vibrate();
 }
 
 void GameplayControl::LogEvent(const std::string& name) {
@@ -141,7 +147,7 @@ void GameplayControl::AfterCheckWin(bool success) {
         curLevel->levelType == LevelType::FindItem)
         return;
     engine::Log::Info("VibrateHere");
-    Vibrate();
+    AnswerFailure();
     LogEvent("level_failed_" + PaddedLevelNumber(curLevelIndex));
 }
 

@@ -39,6 +39,9 @@ class GameplayControl : public engine::Component {
 
     bool TurnOnOffVibrate();
     void Vibrate();
+    // The one answer to an attempt that does not count: the "not this" sound and the level's
+    // shake, and a buzz when vibration is on.
+    void AnswerFailure();
     // False (after one log line) when the number is outside the order list, the template does not
     // load or carries no level; the level shown before stays, and so does curLevelIndex.
     bool CreateLevel(int level, GameplayType type);

@@ -1,5 +1,8 @@
 #include "gameplay/LevelMoveItemControl.h"
 
+#include <algorithm>
+
+#include "engine/render/Canvas.h"
 #include "engine/scene/Node.h"
 #include "gameplay/UserControl.h"
 
@@ -35,4 +38,24 @@ void LevelMoveItemControl::OnSelectItem() {
     MoveBackTween.Kill();
     MoveBackTween = {};
     IsMoving = false;  // no longer sliding, so it can be picked
+}
+
+void LevelMoveItemControl::Lift() {
+    if (lifted_) return;
+    auto* canvas = GetNode().GetComponent<engine::Canvas>();
+    if (!canvas) canvas = GetNode().AddComponent<engine::Canvas>();
+    ownOverride_ = canvas->overrideSorting;
+    ownOrder_ = canvas->sortingOrder;
+    canvas->overrideSorting = true;
+    canvas->sortingOrder = std::max(ownOverride_ ? ownOrder_ : 0, kHeldSortingOrder);
+    lifted_ = true;
+}
+
+void LevelMoveItemControl::Lower() {
+    if (!lifted_) return;
+    lifted_ = false;
+    if (auto* canvas = GetNode().GetComponent<engine::Canvas>()) {
+        canvas->overrideSorting = ownOverride_;
+        canvas->sortingOrder = ownOrder_;
+    }
 }

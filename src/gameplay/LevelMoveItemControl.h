@@ -22,6 +22,14 @@ class LevelMoveItemControl : public engine::Component {
     void MoveBackToFirstPos();
     // Stops a slide where it is.
     void OnSelectItem();
+    // While held the item is drawn above every other part of the level (its own sorting, just
+    // above the level's); dropped, it goes back to its place in the drawing order.
+    void Lift();
+    void Lower();
+    bool IsLifted() const { return lifted_; }
+    // The sorting order of a held item: above the level and the gameplay screen's bars, beneath
+    // the tutorial hand and every popup.
+    static constexpr int kHeldSortingOrder = 1;
     engine::Vec2 StartPosition() const { return FirstPos; }
 
     static void Describe(engine::FieldList<LevelMoveItemControl>& f) {
@@ -37,4 +45,8 @@ class LevelMoveItemControl : public engine::Component {
 
     engine::Vec2 FirstPos{0, 0};
     engine::TweenHandle MoveBackTween;
+    // What the item's own canvas said before it was lifted (it may have none of its own).
+    bool lifted_ = false;
+    bool ownOverride_ = false;
+    int ownOrder_ = 0;
 };

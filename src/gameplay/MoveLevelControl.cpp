@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/World.h"
 #include "gameplay/LevelMoveItemControl.h"
 #include "gameplay/UserControl.h"
 
@@ -40,8 +43,30 @@ void MoveLevelControl::CheckWin(const engine::Args& par, CheckCallback AfterChec
         Answer(true, AfterCheck);
         return;
     }
-    // A wrong move is never a failure here: the item just goes back.
-    if (released && !IsFreeMove) item->MoveBackToFirstPos();
+    // A wrong move is never a failure here: the item just goes back. A freely placed item goes
+    // back too when it was dropped off the level (under the screen's buttons, say), where no
+    // finger could pick it up again.
+    if (released && (!IsFreeMove || !Holds(item->GetNode().WorldPosition().xy())))
+        item->MoveBackToFirstPos();
+}
+
+bool MoveLevelControl::Holds(engine::Vec2 worldPoint) const {
+    const engine::Node& root = GetNode();
+    const engine::Vec2 local = root.WorldToLocal().Apply(worldPoint);
+    const engine::Vec2 lo = root.RectMin(), size = root.RectSize();
+    return local.x >= lo.x && local.y >= lo.y && local.x <= lo.x + size.x &&
+           local.y <= lo.y + size.y;
+}
+
+void MoveLevelControl::SendDecoysOffTheTarget(const engine::Node* winner) {
+    auto& physics = GetWorld().Service<engine::Physics2D>();
+    const int passLayers = engine::LayerMask::GetMask({"PassBox", "PassPoint"});
+    for (engine::Node* node : MoveItem) {
+        if (!node || node == winner || !node->ActiveInTree()) continue;
+        auto* item = node->GetComponent<LevelMoveItemControl>();
+        if (item && physics.OverlapPoint(node->WorldPosition().xy(), passLayers))
+            item->MoveBackToFirstPos();
+    }
 }
 
 void MoveLevelControl::OnLevelEnd() {
@@ -51,6 +76,8 @@ void MoveLevelControl::OnLevelEnd() {
     // away from the place given to it here.
     if (auto* slide = target ? target->GetComponent<LevelMoveItemControl>() : nullptr)
         slide->OnSelectItem();
+    // Whatever else was left lying on the target does not belong in the solved picture.
+    SendDecoysOffTheTarget(target);
     if (!IsItemRemain) {
         SetShown(target, false);
         return;

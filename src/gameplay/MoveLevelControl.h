@@ -36,7 +36,14 @@ class MoveLevelControl : public BaseLevelControl {
     void CheckWin(const engine::Args& par, CheckCallback AfterCheck) override;
     // For a level's own animation that stopped input for a while.
     void TurnOffGameOver();
+    // Whether a world point lies on the level (inside its root's rectangle).
+    bool Holds(engine::Vec2 worldPoint) const;
 
+  private:
+    // Items other than `winner` whose pivot lies on a pass-layer object slide back.
+    void SendDecoysOffTheTarget(const engine::Node* winner);
+
+  public:
     template <class Self>
     static void Describe(engine::FieldList<Self>& f) {
         BaseLevelControl::Describe(f);

@@ -4,6 +4,7 @@
 #include "engine/input/Button.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/scene/Node.h"
+#include "gameplay/UserControl.h"
 #include "ui/GameplayUIControl.h"
 
 engine::Node* MultiEraseLevelControl::At(const std::vector<engine::Node*>& nodes, int index) {
@@ -50,6 +51,8 @@ void MultiEraseLevelControl::CheckWin(const engine::Args& par, CheckCallback Aft
         // Only the shown stage's checkpoints were counted and switched off.
         for (auto* point : PointMulti)
             if (point && point->GetNode().ActiveInTree()) point->SetEnabled(true);
+        // The stroke's rubbing fades back; the stages won before stay rubbed out.
+        if (UserControl::Ins) UserControl::Ins->FadeBackFailedStroke();
         Answer(false, AfterCheck);
         return;
     }

@@ -13,6 +13,7 @@
 #include "engine/render/StrokeCamera.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
+#include "gameplay/DrawLevelControl.h"
 #include "gameplay/EraseLevelControl.h"
 #include "gameplay/FindItemControl.h"
 #include "gameplay/GameplayControl.h"
@@ -73,6 +74,7 @@ void UserControl::OnStartLevel(LevelType levelType) {
     HideTool();
     curLevelType = levelType;
     tool = nullptr;
+    heldItem_ = nullptr;  // the items went with the level before
     switch (levelType) {
         case LevelType::Erase: {
             tool = EraseEraser;
@@ -123,7 +125,17 @@ void UserControl::ClearErasePicture() {
     if (EraseCam && eraseTextureMade_) EraseCam->Clear();
 }
 
+void UserControl::FadeBackFailedStroke() {
+    if (EraseCam && eraseTextureMade_) EraseCam->FadeBack(kEraseFadeBack);
+}
+
+void UserControl::TakeBackUnjudgedRubbing() {
+    if (EraseCam && eraseTextureMade_) EraseCam->FadeBack(0);
+}
+
 void UserControl::OnFrame() {
+    // A drag the level ended itself (a win under the finger, an item placed) lets go of the item.
+    if (heldItem_.Get() && (!IsTouched || !IsPlaying)) LowerHeldItem();
     if (!IsPlaying) {
         // The level ended under the finger (a debug win, say): the stroke goes with it rather
         // than loop its sound and leave its tool and line over the solution.
@@ -245,6 +257,9 @@ void UserControl::TouchUp(engine::Vec2 p) {
 // --- erase ------------------------------------------------------------------------------------
 
 void UserControl::EraseDown(engine::Vec2 p) {
+    // Everything rubbed so far was taken (a failed stroke fades back): a failure of this stroke
+    // returns to here.
+    if (EraseCam && eraseTextureMade_) EraseCam->Keep();
     if (EraseLine) EraseLine->points = {p, p};
     ProbeEraser(p, true);
 }
@@ -260,6 +275,7 @@ void UserControl::ProbeEraser(engine::Vec2 p, bool logHits) {
         } else if (hit->Layer() == kPassPointLayer) {
             ++numPointPass;
             hit->SetEnabled(false);  // a checkpoint counts once a stroke
+            engine::Log::Info("NumPointPass" + std::to_string(numPointPass));
         }
     }
 }
@@ -277,9 +293,8 @@ void UserControl::EraseUp() {
     StopStrokeSound();
     if (EraseLine) EraseLine->Clear();
     HideTool();
+    // A stroke off the pass area is a check of nothing: the level's failure answers it (once).
     if (!IsClear || IsWin) {
-        engine::Log::Info("VibrateHere");
-        BuzzIfOn();
         RequestCheck({0});
     } else {
         RequestCheck({numPointPass});
@@ -310,12 +325,21 @@ void UserControl::DrawMove(engine::Vec2 p) {
 
 void UserControl::DrawUp() {
     StopStrokeSound();
+    // A level that says where a line begins and ends judges a line with the wrong ends as one
+    // that left the allowed area.
+    if (IsClear && DrawLine && DrawLine->PositionCount() > 0) {
+        auto* level = GameplayControl::Ins
+                          ? dynamic_cast<DrawLevelControl*>(GameplayControl::Ins->LiveLevel())
+                          : nullptr;
+        if (level && !level->LineEndsFit(DrawLine->points.front(), DrawLine->points.back()))
+            IsClear = false;
+    }
     if (DrawLine) DrawLine->Clear();
     HideTool();
     if (IsClear && !IsWin)
         RequestCheck({lineLong});
     else
-        BuzzIfOn();
+        AnswerFailure();
     lineLong = 0;
     IsClear = false;
 }
@@ -394,7 +418,16 @@ bool UserControl::MoveDown(engine::Vec2 p) {
         // touch): it stays as the level left it, hidden or posed, rather than come to the finger.
         if (!IsPlaying || !IsTouched) return false;
     }
+    if (control) {
+        control->Lift();
+        heldItem_ = control;
+    }
     return true;
+}
+
+void UserControl::LowerHeldItem() {
+    if (LevelMoveItemControl* held = heldItem_.Get()) held->Lower();
+    heldItem_ = nullptr;
 }
 
 void UserControl::MoveDrag(engine::Vec2 p) {
@@ -405,6 +438,8 @@ void UserControl::MoveDrag(engine::Vec2 p) {
 
 void UserControl::MoveUp(engine::Vec2 p) {
     engine::Log::Info("MoveRun");
+    // Back in its own drawing order before the level judges the drop (and maybe slides it back).
+    LowerHeldItem();
     RequestMoveCheck(TargetUnder(p - moveItemDistance), true);
     moveItemDistance = {0, 0};
 }
@@ -429,7 +464,7 @@ void UserControl::FindDown(engine::Vec2 p) {
     IsTouched = false;
     engine::Collider2D* hit = GetWorld().Service<engine::Physics2D>().OverlapPoint(p, raycastMask);
     if (!hit) {
-        BuzzIfOn();  // a tap on the empty picture
+        AnswerFailure();  // a tap on the empty picture
         return;
     }
     auto* item = hit->GetNode().GetComponent<FindItemControl>();
@@ -493,8 +528,8 @@ void UserControl::StopStrokeSound() {
     playSFX = nullptr;
 }
 
-void UserControl::BuzzIfOn() {
-    if (GameplayControl::Ins) GameplayControl::Ins->Vibrate();
+void UserControl::AnswerFailure() {
+    if (GameplayControl::Ins) GameplayControl::Ins->AnswerFailure();
 }
 
 void UserControl::RequestCheck(const engine::Args& par) {

@@ -23,6 +23,8 @@ class Node;
 class StrokeCamera;
 }  // namespace engine
 
+class LevelMoveItemControl;
+
 class UserControl : public engine::Component {
   public:
     static UserControl* Ins;
@@ -40,6 +42,8 @@ class UserControl : public engine::Component {
     // Seconds the scanner must dwell on a target: moving over it, and held still.
     static constexpr float kScanDwellMoving = 0.5f;
     static constexpr float kScanDwellResting = 0.75f;
+    // Seconds over which a failed erase stroke's rubbing comes back.
+    static constexpr float kEraseFadeBack = 0.35f;
 
     engine::Notice PauseTutorial;
     engine::Notice ResumeTutorial;
@@ -57,9 +61,14 @@ class UserControl : public engine::Component {
     void OnStartLevel(LevelType levelType);
     void OnEndLevel();
     void ResetLine();
-    // Brings back everything the erase texture has rubbed away in this level (the tutorial
-    // hand's demonstration draws into the erase line as a real stroke does).
+    // Brings back everything the erase texture has rubbed away in this level.
     void ClearErasePicture();
+    // The erase level did not take the stroke just judged: its rubbing fades back over
+    // kEraseFadeBack seconds, so the picture shows only what was taken (won stages stay rubbed).
+    void FadeBackFailedStroke();
+    // Takes back at once what was rubbed since the last judged stroke (the tutorial hand's
+    // demonstration draws into the erase line as a real stroke does).
+    void TakeBackUnjudgedRubbing();
 
     static void Describe(engine::FieldList<UserControl>& f);
 
@@ -95,6 +104,7 @@ class UserControl : public engine::Component {
     // False when the touch is over at touch-down and the item is not to be brought to the
     // finger: nothing was picked, or the level settled the item the moment it was touched.
     bool MoveDown(engine::Vec2 p);
+    void LowerHeldItem();
     void MoveDrag(engine::Vec2 p);
     void MoveUp(engine::Vec2 p);
     void FindDown(engine::Vec2 p);
@@ -115,7 +125,8 @@ class UserControl : public engine::Component {
     void HideTool();
     void StartStrokeSound(int sfx);
     void StopStrokeSound();
-    void BuzzIfOn();
+    // A wrong attempt the level is not asked about: answered as a failure, without its event.
+    void AnswerFailure();
     void RequestCheck(const engine::Args& par);
 
     int raycastMask = 0;
@@ -124,6 +135,8 @@ class UserControl : public engine::Component {
     LevelType curLevelType = LevelType::Erase;
     // Weak: a move level's tool is one of its items, freed with the level.
     engine::Ref<engine::Node> tool;
+    // The item under the finger, drawn above the level until it is let go.
+    engine::Ref<LevelMoveItemControl> heldItem_;
     bool eraseTextureMade_ = false;
     engine::AudioSource* playSFX = nullptr;
     engine::Vec2 moveItemDistance{0, 0};

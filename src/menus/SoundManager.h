@@ -20,7 +20,7 @@ class SoundManager : public engine::Component {
     std::vector<engine::AudioSource*> sourcePool;
     engine::AudioSource* musicSource = nullptr;
     // By effect index: 0 click, 1 drawing (loop), 2 erasing (loop), 3 success, 4 lamp gained,
-    // 5 unused, 6 wheel spin.
+    // 5 unused, 6 wheel spin, 7 "not this" (an attempt that does not count).
     std::vector<engine::AudioClipRef> sfxClips;
     std::vector<engine::AudioClipRef> musicClips;
     float onSFXVol = 0;

@@ -170,7 +170,7 @@ TEST_F(SoundManagerTest, ASecondManagerDestroysItsTreeAndTheFirstPlaysOn) {
     EXPECT_EQ(SoundManager::Ins, manager);
 }
 
-TEST(SoundManagerSceneTest, TheStartSceneSuppliesSevenEffectsAndTheMusic) {
+TEST(SoundManagerSceneTest, TheStartSceneSuppliesEveryEffectAndTheMusic) {
     RegisterGameComponents();
     TestWorld tw;
     SoundManager::Ins = nullptr;
@@ -179,9 +179,9 @@ TEST(SoundManagerSceneTest, TheStartSceneSuppliesSevenEffectsAndTheMusic) {
     tw->LoadScene(*scene);
     tw.Step();
     ASSERT_TRUE(SoundManager::Ins);
-    EXPECT_EQ(SoundManager::Ins->sfxClips.size(), 7u);
+    EXPECT_EQ(SoundManager::Ins->sfxClips.size(), 8u);
     EXPECT_TRUE(SoundManager::Ins->sfxClips[5].Empty());
-    for (int i : {0, 1, 2, 3, 4, 6})
+    for (int i : {0, 1, 2, 3, 4, 6, 7})
         EXPECT_TRUE(tw->Service<engine::AudioClips>().Load(SoundManager::Ins->sfxClips[i].path));
     EXPECT_TRUE(SoundManager::Ins->musicSource->IsPlaying());
     tw.world.reset();

@@ -98,13 +98,14 @@ TEST_F(EraseTouchTest, AFailedStrokeBuzzesAndSwitchesTheCheckpointsBackOn) {
     EXPECT_EQ(rig.wins, 1);
 }
 
-TEST_F(EraseTouchTest, AStrokeOutsideThePassAreaBuzzesBeforeItIsChecked) {
+TEST_F(EraseTouchTest, AStrokeOutsideThePassAreaIsAnsweredOnce) {
     ASSERT_TRUE(rig.Open(kEraseLevel));
     rig.log.Clear();
     rig.Stroke({{-400, 0}, {260, 0}});
-    // One buzz from the stroke itself and one from the failure the level answers.
-    EXPECT_EQ(rig.rumbles, 2);
-    EXPECT_EQ(rig.log.Count("VibrateHere"), 2);
+    // The stroke is checked as passing nothing, and the level's failure is its one answer.
+    EXPECT_EQ(rig.rumbles, 1);
+    EXPECT_EQ(rig.log.Count("VibrateHere"), 1);
+    EXPECT_EQ(rig.Events("level_failed_001"), 1);
     EXPECT_TRUE(rig.log.Has("NumColliderHit0"));
 }
 
@@ -132,7 +133,8 @@ TEST_F(EraseTouchTest, TheStrokeSoundLoopsFromTheFirstMoveUntilRelease) {
         if (voice->loop && voice->IsPlaying()) loop = voice;
     ASSERT_NE(loop, nullptr);
     rig.Up();
-    EXPECT_FALSE(loop->IsPlaying());
+    // Its voice may be taken at once by another sound (the answer to the stroke), never looping.
+    EXPECT_FALSE(loop->IsPlaying() && loop->loop);
     EXPECT_EQ(rig.User().EraseLine->PositionCount(), 0);
 }
 

@@ -34,10 +34,13 @@ class StrokeCameraSystem final : public FrameSystem {
             return r.Get() == camera || r.Get() == nullptr;
         });
     }
-    void Tick(World&) override {
+    void Tick(World& world) override {
+        const auto dt = static_cast<float>(world.GetClock().DeltaTime());
         for (const Ref<StrokeCamera>& ref : cameras_)
-            if (StrokeCamera* camera = ref.Get(); camera && camera->IsActiveAndEnabled())
+            if (StrokeCamera* camera = ref.Get(); camera && camera->IsActiveAndEnabled()) {
+                camera->StepFade(dt);
                 camera->Capture();
+            }
     }
 
   private:
@@ -92,6 +95,7 @@ void StrokeCamera::CreateTarget(const std::string& name, int width, int height) 
     target.Fill({1, 1, 1, 0});
     targetTexture = name;
     stamped_.clear();  // a kept target was wiped: like a new one, it gets the current stroke
+    ForgetKept();
 }
 
 void StrokeCamera::Clear() {
@@ -101,6 +105,98 @@ void StrokeCamera::Clear() {
     targetSerial_ = target->Serial();
     stamped_.clear();
     if (LineRenderer* l = Line()) stamped_ = l->points;
+    ForgetKept();
+}
+
+void StrokeCamera::ForgetKept() {
+    kept_.clear();
+    unkept_ = {};
+    fadeFrom_.clear();
+    fading_ = {};
+    fadeSeconds_ = 0;
+    fadeElapsed_ = 0;
+}
+
+void StrokeCamera::Keep() {
+    RenderTarget* target = Target();
+    if (!target) return;
+    if (IsFadingBack()) {
+        BlendBack(*target, 1);
+        fadeSeconds_ = 0;
+    }
+    const PixelRect area = unkept_.Intersect({0, 0, target->Width(), target->Height()});
+    unkept_ = {};
+    if (area.Empty()) return;
+    const size_t size = static_cast<size_t>(target->Width()) * target->Height();
+    if (kept_.size() != size) kept_.assign(size, 0);
+    const uint8_t* pixels = target->Pixels();
+    for (int row = area.y; row < area.y + area.h; ++row)
+        for (int col = area.x; col < area.x + area.w; ++col) {
+            const size_t i = static_cast<size_t>(row) * target->Width() + col;
+            kept_[i] = pixels[i * 4 + 3];
+        }
+}
+
+void StrokeCamera::FadeBack(float seconds) {
+    RenderTarget* target = Target();
+    if (!target) return;
+    if (IsFadingBack()) BlendBack(*target, 1);  // the earlier fade ends where it was going
+    fading_ = fading_.Union(unkept_).Intersect({0, 0, target->Width(), target->Height()});
+    unkept_ = {};
+    fadeSeconds_ = 0;
+    if (fading_.Empty()) return;
+    fadeFrom_.resize(static_cast<size_t>(fading_.w) * fading_.h);
+    const uint8_t* pixels = target->Pixels();
+    for (int row = 0; row < fading_.h; ++row)
+        for (int col = 0; col < fading_.w; ++col) {
+            const size_t i = static_cast<size_t>(fading_.y + row) * target->Width() + fading_.x + col;
+            fadeFrom_[static_cast<size_t>(row) * fading_.w + col] = pixels[i * 4 + 3];
+        }
+    fadeElapsed_ = 0;
+    if (!(seconds > 0)) {
+        BlendBack(*target, 1);
+        return;
+    }
+    fadeSeconds_ = seconds;
+}
+
+void StrokeCamera::StepFade(float deltaSeconds) {
+    if (!IsFadingBack()) return;
+    RenderTarget* target = Target();
+    if (!target) {
+        fadeSeconds_ = 0;
+        return;
+    }
+    fadeElapsed_ += std::max(0.0f, deltaSeconds);
+    if (fadeElapsed_ >= fadeSeconds_) {
+        BlendBack(*target, 1);
+        fadeSeconds_ = 0;
+        Log::Info("StrokeCamera: faded back to the kept picture");
+        return;
+    }
+    BlendBack(*target, fadeElapsed_ / fadeSeconds_);
+}
+
+void StrokeCamera::BlendBack(RenderTarget& target, float keptShare) {
+    const PixelRect area = fading_.Intersect({0, 0, target.Width(), target.Height()});
+    if (area.Empty() || fadeFrom_.size() < static_cast<size_t>(fading_.w) * fading_.h) return;
+    const float share = std::clamp(keptShare, 0.0f, 1.0f);
+    // A target replaced since (another size) kept nothing that fits it.
+    const bool anyKept = kept_.size() == static_cast<size_t>(target.Width()) * target.Height();
+    uint8_t* pixels = target.Pixels();
+    for (int row = area.y; row < area.y + area.h; ++row)
+        for (int col = area.x; col < area.x + area.w; ++col) {
+            const size_t i = static_cast<size_t>(row) * target.Width() + col;
+            const float kept = anyKept ? kept_[i] : 0.0f;
+            const float drawn = fadeFrom_[static_cast<size_t>(row - fading_.y) * fading_.w +
+                                          (col - fading_.x)];
+            pixels[i * 4 + 3] = static_cast<uint8_t>(drawn + (kept - drawn) * share + 0.5f);
+        }
+    target.MarkChanged(area);
+    if (share >= 1) {
+        fading_ = {};
+        fadeFrom_.clear();
+    }
 }
 
 void StrokeCamera::Capture() {
@@ -139,6 +235,7 @@ void StrokeCamera::Capture() {
                 Stamp(*target, toWorld.Apply(points[k - 1]), toWorld.Apply(points[k]), radius));
     }
     target->MarkChanged(changed);
+    unkept_ = unkept_.Union(changed);
     stamped_.insert(stamped_.end(), points.begin() + static_cast<ptrdiff_t>(drawn), points.end());
 }
 
