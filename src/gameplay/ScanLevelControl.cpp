@@ -18,6 +18,8 @@ void ScanLevelControl::OnLevelStart() {
     SetShown(ScanTool, true);
     SetShown(Hint, false);
     ShowRiddle(Base, HideBase, Win);
+    hintItem_ = IsFindItem && !FindItem.empty() ? FindItem.front() : nullptr;
+    if (hintItem_) hintPoint_ = hintItem_->WorldPosition().xy();
     if (IsFindItem && numItem > static_cast<int>(ItemBox.size()))
         engine::Log::Warning("ScanLevelControl: " + std::to_string(numItem) +
                              " items to collect but " + std::to_string(ItemBox.size()) +
@@ -26,6 +28,58 @@ void ScanLevelControl::OnLevelStart() {
 
 void ScanLevelControl::OnUseHint() {
     SetShown(Hint, true);
+}
+
+std::vector<engine::Node*> ScanLevelControl::LooseItems() const {
+    std::vector<engine::Node*> loose;
+    for (engine::Node* item : FindItem)
+        if (item && item->Parent() && item->Parent()->Name() == kItemsContainer)
+            loose.push_back(item);
+    return loose;
+}
+
+bool ScanLevelControl::FitsOnLevel(const engine::Node& node) const {
+    const engine::Node& root = GetNode();
+    const engine::Affine2 toLevel = root.WorldToLocal();
+    const engine::Vec2 lo = root.RectMin(), hi = lo + root.RectSize();
+    auto fits = [&](const engine::Node& n) {
+        const engine::Affine2 m = toLevel * n.LocalToWorld();
+        const engine::Vec2 a = n.RectMin(), b = a + n.RectSize();
+        for (const engine::Vec2 corner : {a, b, engine::Vec2{a.x, b.y}, engine::Vec2{b.x, a.y}}) {
+            const engine::Vec2 p = m.Apply(corner);
+            if (p.x < lo.x || p.y < lo.y || p.x > hi.x || p.y > hi.y) return false;
+        }
+        return true;
+    };
+    for (const auto& child : node.Children())
+        if (child->ActiveSelf() && !fits(*child)) return false;
+    return true;
+}
+
+void ScanLevelControl::PointHintAtFirstLooseItem() {
+    if (!IsFindItem || !Hint || !hintItem_) return;
+    const std::vector<engine::Node*> loose = LooseItems();
+    if (loose.empty()) {
+        SetShown(Hint, false);
+        hintItem_ = nullptr;
+        return;
+    }
+    engine::Node* next = loose.front();
+    if (next == hintItem_) return;
+    const engine::Vec2 to = next->WorldPosition().xy();
+    const engine::Vec3 at = Hint->WorldPosition();
+    // The hint keeps its shape around the item it points at.
+    const engine::Vec2 placed = at.xy() + (to - hintPoint_);
+    Hint->SetWorldPosition({placed.x, placed.y, at.z});
+    if (!FitsOnLevel(*Hint)) {
+        // Its pointer would stick out of the picture: it points from the other side instead.
+        engine::Vec3 scale = Hint->LocalScale();
+        scale.x = -scale.x;
+        Hint->SetLocalScale(scale);
+        Hint->SetWorldPosition({2 * to.x - placed.x, placed.y, at.z});
+    }
+    hintItem_ = next;
+    hintPoint_ = to;
 }
 
 void ScanLevelControl::CheckWin(const engine::Args& par, CheckCallback AfterCheck) {
@@ -58,6 +112,7 @@ void ScanLevelControl::CheckFound(int n, int id, CheckCallback AfterCheck) {
     }
     engine::Sequence flight = engine::Tween::NewSequence(GetWorld());
     FlyIntoBox(found, ItemBox[static_cast<size_t>(n - 1)], flight);
+    PointHintAtFirstLooseItem();
     // Bound to the level: a level replaced mid-flight never answers.
     flight.SetTarget(this).OnComplete(
         [this, n, AfterCheck = std::move(AfterCheck)] { AfterFlight(n, AfterCheck); });

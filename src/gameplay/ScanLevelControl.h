@@ -33,6 +33,8 @@ class ScanLevelControl : public BaseLevelControl {
 
     void OnLevelStart() override;
     void OnUseHint() override;
+    // Find mode: the items still lying in the picture (not yet scanned), in list order.
+    std::vector<engine::Node*> LooseItems() const;
     void OnLevelEnd() override;
     // par: [int pass count, int instance number of the object under the tool]
     void CheckWin(const engine::Args& par, CheckCallback AfterCheck) override;
@@ -55,8 +57,17 @@ class ScanLevelControl : public BaseLevelControl {
     }
 
   private:
+    // Find mode: the hint is made for the first item. Once that one is found it moves on to the
+    // first item still loose (mirrored when it would stick out of the level), or goes away.
+    void PointHintAtFirstLooseItem();
+    // Whether every corner of the node and of its children lies inside the level's rectangle.
+    bool FitsOnLevel(const engine::Node& node) const;
     void CheckFound(int n, int id, CheckCallback AfterCheck);
     void AfterFlight(int n, const CheckCallback& AfterCheck);
     // Sends item i flying into `box`, at kFlightSpeed.
     void FlyIntoBox(size_t i, engine::Node* box, engine::Sequence& flight);
+
+    // The item the hint points at and where it was when the hint was put there (world units).
+    engine::Node* hintItem_ = nullptr;
+    engine::Vec2 hintPoint_{0, 0};
 };

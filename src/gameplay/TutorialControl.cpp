@@ -1,5 +1,6 @@
 #include "gameplay/TutorialControl.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -129,9 +130,45 @@ void TutorialControl::PlayScanTutorial(BaseLevelControl* level) {
     auto* scan = dynamic_cast<ScanLevelControl*>(level);
     if (!scan) return NoDemonstration("the scan demonstration needs a scan level");
     if (!scan->ScanTool) return NoDemonstration("the scan level has no ScanTool to carry");
-    if (scan->FindItem.empty() || !scan->FindItem[0])
+    std::vector<engine::Node*> items = scan->IsFindItem ? scan->LooseItems() : scan->FindItem;
+    std::erase(items, nullptr);
+    if (items.empty())
         return NoDemonstration("the scan level has no find item to carry the scanner to");
-    PlayCarry(scan->ScanTool->WorldPosition(), scan->FindItem[0]->WorldPosition());
+
+    // The scanner works a lift above the finger, so the hand holds it there: the fingertip goes
+    // a lift below each item and the lens comes to rest on the item itself, as a player's must.
+    engine::Node* tool = scan->ScanTool;
+    const engine::Vec2 lift{0, UserControl::kScanLift};
+    const engine::Vec3 toolStart = tool->WorldPosition();
+    if (!PrepareHand(kClear, false, 0, AtHandDepth(toolStart.xy() - lift))) return;
+    engine::Node* node = HandNode();
+    engine::Ref<engine::Node> toolRef(tool);
+    auto carryTool = [this, toolRef, lift] {
+        engine::Node* scanner = toolRef.Get();
+        if (!scanner) return;
+        const engine::Vec2 at = HandNode()->WorldPosition().xy() + lift;
+        scanner->SetWorldPosition({at.x, at.y, scanner->WorldPosition().z});
+    };
+
+    engine::Sequence carry = engine::Tween::NewSequence(GetWorld());
+    carry.AppendCallback([this, toolRef, toolStart, lift] {
+        // Every loop starts from the same place, the scanner in hand.
+        if (engine::Node* scanner = toolRef.Get()) scanner->SetWorldPosition(toolStart);
+        HandNode()->SetWorldPosition(AtHandDepth(toolStart.xy() - lift));
+    });
+    carry.Append(engine::Tween::Fade(hand, 1, kFade).SetEase(engine::Ease::Linear));
+    engine::Vec2 from = toolStart.xy();
+    for (engine::Node* item : items) {
+        const engine::Vec2 to = item->WorldPosition().xy();
+        const float seconds = engine::Vec2::Distance(from, to) / kCarrySpeed;
+        carry.Append(engine::Tween::Move(node, AtHandDepth(to - lift), seconds)
+                         .SetEase(engine::Ease::Linear)
+                         .OnUpdate(carryTool));
+        carry.AppendInterval(kScanRest);
+        from = to;
+    }
+    carry.Append(engine::Tween::Fade(hand, 0, kFade).SetEase(engine::Ease::Linear));
+    Loop(carry);
 }
 
 void TutorialControl::PlayMoveTutorial(BaseLevelControl* level) {
@@ -157,18 +194,37 @@ void TutorialControl::PlayCarry(engine::Vec3 from, engine::Vec3 to) {
 
 void TutorialControl::PlayHintTutorial(engine::Node* hintButton) {
     if (!hintButton) return NoDemonstration("the hint demonstration needs the hint button");
-    const engine::Vec2 button = hintButton->WorldPosition().xy();
+    // The hand lies beside the button on the screen's bar, turned to point at its side, so it
+    // never sits on the level's picture: a hand over the art reads as part of the riddle.
+    const engine::Vec2 buttonLo = WorldBounds(*hintButton, false),
+                       buttonHi = WorldBounds(*hintButton, true);
+    engine::Vec2 near{buttonHi.x + kHintNear, (buttonLo.y + buttonHi.y) / 2};
     // Its sorting stays as it was.
-    if (!PrepareHand(kOpaque, std::nullopt, kHintTurn,
-                     AtHandDepth({button.x, button.y + kHintLow})))
-        return;
+    if (!PrepareHand(kOpaque, std::nullopt, kHintTurn, AtHandDepth(near))) return;
     engine::Node* node = HandNode();
+    // Turned, the hand reaches above its fingertip: it goes down until it is no higher than the
+    // button (whose top is where the level begins), its fingertip still on the button's side.
+    const float over = WorldBounds(*node, true).y - buttonHi.y;
+    if (over > 0) near.y = std::max(near.y - over, buttonLo.y + kHintNear);
+    node->SetWorldPosition(AtHandDepth(near));
+    const engine::Vec2 far{buttonHi.x + kHintFar, near.y};
     engine::Sequence bob = engine::Tween::NewSequence(GetWorld());
-    bob.Append(engine::Tween::Move(node, AtHandDepth({button.x, button.y + kHintHigh}), kHintHalf)
-                   .SetEase(engine::Ease::Linear))
-        .Append(engine::Tween::Move(node, AtHandDepth({button.x, button.y + kHintLow}), kHintHalf)
-                    .SetEase(engine::Ease::Linear));
+    bob.Append(engine::Tween::Move(node, AtHandDepth(far), kHintHalf).SetEase(engine::Ease::Linear))
+        .Append(
+            engine::Tween::Move(node, AtHandDepth(near), kHintHalf).SetEase(engine::Ease::Linear));
     Loop(bob);
+}
+
+engine::Vec2 TutorialControl::WorldBounds(const engine::Node& node, bool upper) {
+    const engine::Affine2 m = node.LocalToWorld();
+    const engine::Vec2 a = node.RectMin(), b = a + node.RectSize();
+    engine::Vec2 lo = m.Apply(a), hi = lo;
+    for (const engine::Vec2 c : {b, engine::Vec2{a.x, b.y}, engine::Vec2{b.x, a.y}}) {
+        const engine::Vec2 p = m.Apply(c);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    return upper ? hi : lo;
 }
 
 // --- pause, resume, stop ----------------------------------------------------------------------
@@ -232,7 +288,7 @@ void TutorialControl::ClearTrail() {
     if (!trailDrawn_) return;
     trailDrawn_ = false;
     if (engine::LineRenderer* line = EraserLine()) line->Clear();
-    if (UserControl::Ins) UserControl::Ins->ClearErasePicture();
+    if (UserControl::Ins) UserControl::Ins->TakeBackUnjudgedRubbing();
 }
 
 void TutorialControl::NoDemonstration(const std::string& why) {

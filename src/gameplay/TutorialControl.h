@@ -1,7 +1,7 @@
 #pragma once
 // The pointing hand of the first levels: it sweeps along an erase path, traces the line to
-// draw, carries the scanner to the first hidden item, drags an item to its place, or bobs over
-// the hint button, looping until it is stopped. The input controller pauses it while a finger
+// draw, carries the scanner so its lens rests on each hidden item, drags an item to its place, or
+// points at the hint button from beside it, looping until it is stopped. The input controller pauses it while a finger
 // is on the level and resumes it afterwards, so the demonstration never runs under the finger.
 // A level that lacks what a demonstration needs gets a log line and no hand.
 
@@ -32,11 +32,15 @@ class TutorialControl : public engine::Component {
     static constexpr float kDrawTrace = 2;
     // World units a second of the scan and move demonstrations.
     static constexpr float kCarrySpeed = 5;
-    // The hint bob: turned to point at the button, from this far above it up to the top and back,
-    // each way in kHintHalf seconds.
-    static constexpr float kHintTurn = 135;
-    static constexpr float kHintLow = 0.5f;
-    static constexpr float kHintHigh = 0.75f;
+    // Seconds the scan demonstration rests the lens on each item: as long as a held-still
+    // scanner needs to find it.
+    static constexpr float kScanRest = 0.75f;
+    // The hint bob: the hand (a finger pointing up, its pivot the fingertip) turned to point left
+    // at the button's right side, from this far off that side (world units) out and back, each
+    // way in kHintHalf seconds.
+    static constexpr float kHintTurn = 90;
+    static constexpr float kHintNear = 0.06f;
+    static constexpr float kHintFar = 0.26f;
     static constexpr float kHintHalf = 1;
     // The level number whose hand points at the hint button and keeps pointing under a finger.
     static constexpr int kHintLevel = 3;
@@ -75,8 +79,9 @@ class TutorialControl : public engine::Component {
     engine::Image* Hand();
     // Stops and forgets the animation; a trail the erase sweep left goes with it.
     void StopAnimation();
-    // The sweep draws into the eraser's line, and the eraser camera keeps what it draws: both
-    // are emptied so the player starts from an untouched picture.
+    // The sweep draws into the eraser's line, and the eraser camera keeps what it draws: the
+    // line is emptied and the rubbing taken back, so the player finds the picture as their own
+    // strokes left it.
     void ClearTrail();
     // Nothing to demonstrate: one log line, the hand hidden, no animation.
     void NoDemonstration(const std::string& why);
@@ -86,6 +91,9 @@ class TutorialControl : public engine::Component {
     bool PrepareHand(engine::Color colour, std::optional<bool> above, float turn, engine::Vec3 at);
     // Fade in at `from`, carry to `to` at kCarrySpeed, fade out, forever.
     void PlayCarry(engine::Vec3 from, engine::Vec3 to);
+    // A corner of the box around a node's rectangle in world units: the lower left, or the upper
+    // right.
+    static engine::Vec2 WorldBounds(const engine::Node& node, bool upper);
     // Positions for the hand at its own depth.
     engine::Vec3 AtHandDepth(engine::Vec2 p);
     void Loop(engine::Sequence sequence);

@@ -105,7 +105,7 @@ TEST_F(GameplayScreenTest, TutorialLevelsShowTheirHintAtOnceAndTheHandDemonstrat
         EXPECT_EQ(Hand().IsTutorialOn, c.demo != Demo::None);
         EXPECT_EQ(Hand().IsAnimating(), c.demo != Demo::None);
         if (c.demo == Demo::Hint) {
-            EXPECT_FLOAT_EQ(HandNode().LocalEuler().z, 135);
+            EXPECT_FLOAT_EQ(HandNode().LocalEuler().z, TutorialControl::kHintTurn);
         }
     }
 }

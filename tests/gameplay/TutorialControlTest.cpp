@@ -17,6 +17,7 @@
 #include "gameplay/DrawLevelControl.h"
 #include "gameplay/GameplayRig.h"
 #include "gameplay/LevelSolver.h"
+#include "gameplay/ScanLevelControl.h"
 #include "gameplay/TutorialControl.h"
 
 using engine::Vec2;
@@ -180,12 +181,19 @@ TEST_F(TutorialTest, EachDemonstrationLoopsInItsOwnTime) {
         float midTime;
         Vec2 mid, start;
     };
-    // Scan and move: 10 world units at 5 a second, plus two fades of 0.4 s.
+    // Scan and move: 10 world units at 5 a second, plus two fades of 0.4 s; the scanner then
+    // rests on its item, the fingertip a lift below the lens. The hint: beside the fixture's
+    // 300 x 150 button at (0, -800), turned to point at its right side, and low enough that the
+    // (unturned 180 x 180) hand reaches no higher than the button's top.
+    const float lift = UserControl::kScanLift * kUnit;
+    const float hintY = -800 + 75 - 90;
     const Case cases[] = {
         {"draw", 41, Demo::Draw, 2, 1, {0, 200}, {-300, 200}},
-        {"scan", 42, Demo::Scan, 2.8f, 1.4f, {0, 0}, {-576, -768}},
+        {"scan", 42, Demo::Scan, 2.8f + TutorialControl::kScanRest, 1.4f, {0, -lift},
+         {-576, -768 - lift}},
         {"move", 43, Demo::Move, 2.8f, 1.4f, {0, 0}, {-576, -768}},
-        {"hint", 40, Demo::Hint, 2, 1, {0, -800 + 0.75f * kUnit}, {0, -800 + 0.5f * kUnit}},
+        {"hint", 40, Demo::Hint, 2, 1, {150 + TutorialControl::kHintFar * kUnit, hintY},
+         {150 + TutorialControl::kHintNear * kUnit, hintY}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,13 +225,22 @@ TEST_F(TutorialTest, ScanAndMoveFadeInCarryAndFadeOut) {
         EXPECT_NEAR(image->Alpha(), 0, 1e-3);
         rig.tw.Run(0.4);
         EXPECT_NEAR(image->Alpha(), 1, 1e-3);
-        EXPECT_TRUE(Near(Hand(), {-576, -768}, 0.5f));
+        // The scan hand holds the scanner: its fingertip goes a lift below the scanner's way.
+        const Vec2 drop{0, level == 42 ? UserControl::kScanLift * kUnit : 0};
+        EXPECT_TRUE(Near(Hand(), Vec2{-576, -768} - drop, 0.5f));
         rig.tw.Run(2);  // 10 units at 5 a second
-        EXPECT_TRUE(Near(Hand(), {576, 768}, 0.5f));
+        EXPECT_TRUE(Near(Hand(), Vec2{576, 768} - drop, 0.5f));
         EXPECT_NEAR(image->Alpha(), 1, 1e-3);
+        if (level == 42) {
+            auto* scan = dynamic_cast<ScanLevelControl*>(Level());
+            ASSERT_TRUE(scan);
+            EXPECT_TRUE(Near(CanvasAt(*scan->ScanTool), {576, 768}, 0.5f)) << "the lens on it";
+            rig.tw.Run(TutorialControl::kScanRest);  // resting there as a player must
+            EXPECT_NEAR(image->Alpha(), 1, 1e-3);
+        }
         rig.tw.Run(0.2);
         EXPECT_NEAR(image->Alpha(), 0.5f, 0.02f);
-        EXPECT_TRUE(Near(Hand(), {576, 768}, 0.5f));
+        EXPECT_TRUE(Near(Hand(), Vec2{576, 768} - drop, 0.5f));
         tutorial->StopTutorial();
     }
 }
@@ -299,18 +316,21 @@ TEST_F(TutorialTest, AfterAWinLiftingTheFingerDoesNotBringTheHandBack) {
 TEST_F(TutorialTest, OnTheHintLevelTheHandKeepsPointingThroughATouchUntilStopped) {
     Open(40, 3);
     tutorial->PlayHintTutorial(button);
-    EXPECT_NEAR(handNode->LocalEuler().z, 135, 1e-3);
+    EXPECT_NEAR(handNode->LocalEuler().z, TutorialControl::kHintTurn, 1e-3);
     rig.tw.Run(0.5);
     rig.Down({0, 450});
     EXPECT_EQ(rig.pauses, 1);
     EXPECT_TRUE(Shown());
     EXPECT_TRUE(tutorial->IsAnimating());
-    rig.tw.Run(0.5);  // 1 s: at the top of the bob
-    EXPECT_TRUE(Near(Hand(), {0, -800 + 0.75f * kUnit}, 1));
+    rig.tw.Run(0.5);  // 1 s: furthest from the button
+    EXPECT_TRUE(Near(Hand(), {150 + TutorialControl::kHintFar * kUnit, -800 + 75 - 90}, 1));
     rig.Up();
-    // Not restarted by the release either: it goes on down.
+    // Not restarted by the release either: it goes on back towards the button.
     rig.tw.Run(0.5);
-    EXPECT_TRUE(Near(Hand(), {0, -800 + 0.625f * kUnit}, 3));
+    EXPECT_TRUE(Near(
+        Hand(),
+        {150 + (TutorialControl::kHintNear + TutorialControl::kHintFar) / 2 * kUnit, -800 + 75 - 90},
+        3));
 
     rig.log.Clear();
     tutorial->StopTutorial();
@@ -511,8 +531,10 @@ TEST_F(FrameTutorialTest, LevelThreePointsAtTheHintButtonUntilItIsPressed) {
     ASSERT_EQ(GameplayControl::Ins->curLevelIndex, 3);
     EXPECT_TRUE(Shown());
     const Vec2 button = CanvasAt(frame->HintButton->GetNode());
-    EXPECT_NEAR(CanvasAt(*hand->HandNode()).x, button.x, 0.5f);
-    EXPECT_NEAR(CanvasAt(*hand->HandNode()).y, button.y + 0.5f * kUnit, 2);
+    // Beside the button, at its height, pointing at it.
+    const Vec2 tip = CanvasAt(*hand->HandNode());
+    EXPECT_GT(tip.x, button.x + frame->HintButton->GetNode().RectSize().x / 2);
+    EXPECT_NEAR(tip.y, button.y, frame->HintButton->GetNode().RectSize().y / 2);
     // A touch on the level leaves it pointing.
     Tap({0, 300});
     EXPECT_TRUE(Shown());
