@@ -299,6 +299,9 @@ void UserControl::EraseUp() {
     } else {
         RequestCheck({numPointPass});
     }
+    // A stroke the level did not send back (a stage won, say) is part of the picture now: the
+    // tutorial's trail, taken back before the next stroke, must not take it along.
+    if (EraseCam && eraseTextureMade_ && !EraseCam->IsFadingBack()) EraseCam->Keep();
     numPointPass = 0;
     IsClear = false;
 }

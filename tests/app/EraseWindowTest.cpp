@@ -150,8 +150,18 @@ TEST(EraseWindowTest, RubbedInTwoStrokesTheCurtainComesBackAndOneStrokeWins) {
     EraseWindow game(x, dir.path.string());
     ASSERT_TRUE(game.Start()) << game.Log();
     const std::string shot = (dir.path / "window.png").string();
-    const auto before = game.Shot(shot);
+    // The level as it stands untouched: once two pictures of the window running agree (the first
+    // frames may not be on the screen yet).
+    std::optional<engine::PixelImage> before = game.Shot(shot);
     ASSERT_TRUE(before);
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        auto again = game.Shot(shot);
+        ASSERT_TRUE(again);
+        const bool settled = again->width == before->width && again->height == before->height &&
+                             engine::Compare(*before, *again, 24, 1).differingShare < 0.0005;
+        before = std::move(again);
+        if (settled) break;
+    }
 
     ASSERT_TRUE(game.Rub(first));
     ASSERT_TRUE(game.FailureAnswered()) << game.Log();
@@ -162,6 +172,8 @@ TEST(EraseWindowTest, RubbedInTwoStrokesTheCurtainComesBackAndOneStrokeWins) {
     for (int attempt = 0; attempt < 30 && differing > 0.002; ++attempt) {
         const auto after = game.Shot(shot);
         ASSERT_TRUE(after);
+        ASSERT_EQ(after->width, before->width);
+        ASSERT_EQ(after->height, before->height);
         differing = engine::Compare(*before, *after, 24, 1).differingShare;
     }
     EXPECT_LT(differing, 0.002) << "the curtain is back as it was";

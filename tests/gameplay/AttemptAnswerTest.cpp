@@ -30,7 +30,7 @@ namespace {
 constexpr int kEraseLevel = 1;          // checkpoints at x = -200, 0, 200 on y = 0, box ±300 x ±200
 constexpr int kMultiErase = 3;          // three stages, one row each: y = 300, 0, -300
 constexpr int kDrawLevel = 4;           // a line of 4 to 6 units anywhere on its area
-constexpr int kDrawWithEnds = 9;        // the same, from the square at x = -400 to the one at 400
+constexpr int kDrawWithEnds = 30;       // the same, from the square at x = -400 to the one at 400
 constexpr int kScanLevel = 20;          // normal mode; the target under a finger at (0, -192)
 constexpr int kFindItemLevel = 20;      // find-item mode
 constexpr const char* kNotThis = "sounds/not_this.wav";
@@ -164,6 +164,9 @@ TEST(ErasePictureTest, StagesWonStayRubbedWhenALaterStrokeFails) {
     ASSERT_TRUE(rig.OpenTemplate(kMultiErase));
     rig.Stroke({{-260, 300}, {260, 300}});  // stage 1 of 3
     ASSERT_EQ(rig.Level<MultiEraseLevelControl>()->CurLevelStep(), 1);
+    // What the tutorial hand's trail takes back is only its own.
+    rig.User().TakeBackUnjudgedRubbing();
+    EXPECT_EQ(Rubbed(rig, {0, 300}), 255);
     rig.Stroke({{-260, 0}, {0, 0}});  // one of the second stage's two
     rig.tw.Run(1);
     EXPECT_EQ(Rubbed(rig, {0, 300}), 255) << "the won stage stays rubbed out";
