@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +49,17 @@ bool WaitForCount(Child& game, const std::string& what, size_t count, int deadli
         game.seen.append(buffer, static_cast<size_t>(n));
     }
     return true;
+}
+
+// Whether a window picture shows a frame at all (a window not drawn yet is one flat colour).
+bool Drawn(const engine::PixelImage& image) {
+    std::set<uint32_t> colours;
+    for (int y = 0; y < image.height; y += 37)
+        for (int x = 0; x < image.width; x += 23) {
+            const uint8_t* p = image.At(x, y);
+            colours.insert(uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+        }
+    return colours.size() > 8;
 }
 
 // An xdotool step that puts the mouse on canvas point `c`. The window is 540 x 960: half a
@@ -158,6 +170,7 @@ TEST(EraseWindowTest, RubbedInTwoStrokesTheCurtainComesBackAndOneStrokeWins) {
         auto again = game.Shot(shot);
         ASSERT_TRUE(again);
         const bool settled = again->width == before->width && again->height == before->height &&
+                             Drawn(*again) &&
                              engine::Compare(*before, *again, 24, 1).differingShare < 0.0005;
         before = std::move(again);
         if (settled) break;
@@ -176,7 +189,12 @@ TEST(EraseWindowTest, RubbedInTwoStrokesTheCurtainComesBackAndOneStrokeWins) {
         ASSERT_EQ(after->height, before->height);
         differing = engine::Compare(*before, *after, 24, 1).differingShare;
     }
-    EXPECT_LT(differing, 0.002) << "the curtain is back as it was";
+    if (differing >= 0.002) {
+        before->SavePng("erase-window.before.png");
+        if (auto after = game.Shot(shot)) after->SavePng("erase-window.after.png");
+    }
+    EXPECT_LT(differing, 0.002) << "the curtain is back as it was; pictures in "
+                                   "erase-window.before.png and erase-window.after.png";
     EXPECT_EQ(Occurrences(game.Log(), "solved"), 0u);
 
     ASSERT_TRUE(game.Rub(checkpoints));
