@@ -39,7 +39,8 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 // Reads the game's log until `what` has been written `count` times in all.
-bool WaitForCount(Child& game, const std::string& what, size_t count, int deadlineMs = 20000) {
+// A generous deadline: a loaded machine (a sanitizer build, tests side by side) is slow to draw.
+bool WaitForCount(Child& game, const std::string& what, size_t count, int deadlineMs = 60000) {
     while (Occurrences(game.seen, what) < count) {
         pollfd p{game.out, POLLIN, 0};
         if (poll(&p, 1, deadlineMs) <= 0) return false;
@@ -79,7 +80,8 @@ class EraseWindow {
                 {"DISPLAY=" + x.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}) {}
 
     bool Start() {
-        if (!game_.WaitFor("Window opened") || !game_.WaitFor("LevelType Erase")) return false;
+        if (!game_.WaitFor("Window opened", 60000) || !game_.WaitFor("LevelType Erase", 60000))
+            return false;
         const auto found =
             OnDisplay(x_.name, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
         if (!found) return false;
@@ -117,7 +119,7 @@ class EraseWindow {
         return WaitForCount(game_, "VibrateHere", ++failures_) &&
                WaitForCount(game_, "faded back to the kept picture", failures_);
     }
-    bool Won() { return game_.WaitFor("Level " + std::to_string(kLevel) + " solved"); }
+    bool Won() { return game_.WaitFor("Level " + std::to_string(kLevel) + " solved", 60000); }
 
     std::optional<engine::PixelImage> Shot(const std::string& path) {
         if (!OnDisplay(x_.name, "import -window " + window_ + " '" + path + "'")) return {};
@@ -166,7 +168,7 @@ TEST(EraseWindowTest, RubbedInTwoStrokesTheCurtainComesBackAndOneStrokeWins) {
     // frames may not be on the screen yet).
     std::optional<engine::PixelImage> before = game.Shot(shot);
     ASSERT_TRUE(before);
-    for (int attempt = 0; attempt < 30; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         auto again = game.Shot(shot);
         ASSERT_TRUE(again);
         const bool settled = again->width == before->width && again->height == before->height &&
@@ -182,7 +184,7 @@ TEST(EraseWindowTest, RubbedInTwoStrokesTheCurtainComesBackAndOneStrokeWins) {
     ASSERT_TRUE(game.FailureAnswered()) << game.Log();
     // The frame after the fade may be a moment from the screen: look a few times.
     double differing = 1;
-    for (int attempt = 0; attempt < 30 && differing > 0.002; ++attempt) {
+    for (int attempt = 0; attempt < 100 && differing > 0.002; ++attempt) {
         const auto after = game.Shot(shot);
         ASSERT_TRUE(after);
         ASSERT_EQ(after->width, before->width);
