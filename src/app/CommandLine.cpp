@@ -9,6 +9,23 @@ constexpr int kUsageExitCode = 2;
 // More than any folder holds; keeps a typo like 1-99999999 from filling the memory.
 constexpr int kMaxLevelNumber = 100000;
 constexpr size_t kMaxListedLevels = 1000;
+// Some 19 days of play at 60 frames a second: far beyond any script or soak run, and far from
+// the counters' limits.
+constexpr int64_t kMaxFrames = 100'000'000;
+
+// A short message naming the bounds, instead of the library's range of all doubles.
+template <typename Number>
+CLI::Validator WholeNumberFrom1To(Number most, const std::string& what) {
+    return CLI::Validator(
+        [most, what](const std::string& text) -> std::string {
+            Number value{};
+            if (!CLI::detail::lexical_cast(text, value) || value < 1 || value > most) {
+                return what + " is a whole number from 1 to " + std::to_string(most);
+            }
+            return "";
+        },
+        "1.." + std::to_string(most));
+}
 }  // namespace
 
 std::vector<int> ParseLevelList(const std::string& text, std::string& error) {
@@ -62,9 +79,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     app.set_version_flag("--version", std::string("lamplit ") + LAMPLIT_VERSION);
     app.add_flag("--headless", o.headless, "Run without a window or sound device");
     app.add_option("--frames", o.frames, "Run this many frames, then exit")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumberFrom1To(kMaxFrames, "--frames"));
     app.add_option("--data-dir", o.dataDir,
-                   "Folder of the saved data (default: $XDG_DATA_HOME/lamplit)");
+                   "Folder of the saved data (default: $XDG_DATA_HOME/lamplit)")
+        ->check(
+            [](const std::string& dir) -> std::string {
+                // An empty name would quietly mean the current folder.
+                return dir.empty() ? "--data-dir needs a folder name" : "";
+            },
+            "DIR");
     app.add_option("--assets", o.assetDir, "Folder of the game's assets")
         ->check(CLI::ExistingDirectory);
     app.add_option("--seed", o.seed, "Seed of the random numbers, for repeatable runs");
@@ -85,7 +108,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     CLI::Option* level =
         app.add_option("--level", o.level,
                        "Open level N in a bare frame, to play it without the menus (developer aid)")
-            ->check(CLI::PositiveNumber);
+            ->check(WholeNumberFrom1To(kMaxLevelNumber, "--level"));
     std::string mode = "endless";
     app.add_option("--mode", mode, "The mode of --level: endless (default) or finditem")
         ->check(CLI::IsMember({"endless", "finditem"}));

@@ -31,9 +31,16 @@ std::filesystem::path GameApp::FindAssetDir(const std::optional<std::filesystem:
 }
 
 bool GameApp::Boot() {
+    const auto dataDir = engine::ResolveDataDirectory(options_.dataDir);
+    dataLock_ = engine::DataDirectoryLock::Acquire(dataDir);
+    if (!dataLock_) {
+        engine::Log::Error("another copy of Lamplit is already running with the saved data in " +
+                           dataDir.string() + "; close it first, or give this one another " +
+                           "--data-dir");
+        return false;
+    }
     RegisterGameComponents();
     world_ = std::make_unique<engine::World>();
-    const auto dataDir = engine::ResolveDataDirectory(options_.dataDir);
     engine::Log::Info(std::string("Lamplit ") + LAMPLIT_VERSION + ", saved data in " +
                       dataDir.string());
     world_->SetPrefs(engine::PrefStore::Open(dataDir / engine::kPrefStoreFileName));
@@ -89,11 +96,15 @@ bool GameApp::WriteScreenshot() {
     return engine::HeadlessBackend::SaveScreenshot(*world_, *options_.screenshot);
 }
 
-int PrintPrefs(const std::filesystem::path& dataDir, std::ostream& out) {
+int PrintPrefs(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {
     const auto file = dataDir / engine::kPrefStoreFileName;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return 0;  // nothing saved yet; create nothing
-    auto prefs = engine::PrefStore::Open(file);
+    std::string whyNot;
+    auto prefs = engine::PrefStore::OpenReadOnly(file, whyNot);
+    if (!prefs) {
+        err << "lamplit: cannot read the saved data in " << file.string() << ": " << whyNot
+            << "\n";
+        return 1;
+    }
     for (const auto& [key, value] : prefs->Listing()) out << key << '=' << value << '\n';
     return 0;
 }

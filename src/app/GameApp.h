@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "engine/platform/DataDirectory.h"
 #include "engine/scene/World.h"
 
 class GameApp {
@@ -14,7 +15,8 @@ class GameApp {
 
     explicit GameApp(GameOptions options);
 
-    // Builds the world and loads the start scene (--scene); false when it cannot load.
+    // Builds the world and loads the start scene (--scene); false when it cannot load, or when
+    // another copy of the game runs on the same saved data.
     bool Boot();
     // Runs frames until the window closes or the frame count is reached; the exit code.
     int Run();
@@ -28,8 +30,12 @@ class GameApp {
     bool WriteScreenshot();
 
     GameOptions options_;
+    // Declared before the world: it is let go only after the world has saved its last values.
+    std::unique_ptr<engine::DataDirectoryLock> dataLock_;
     std::unique_ptr<engine::World> world_;
 };
 
-// `lamplit --print-prefs`: every saved value, sorted, one `key=value` a line.
-int PrintPrefs(const std::filesystem::path& dataDir, std::ostream& out);
+// `lamplit --print-prefs`: every saved value, sorted, one `key=value` a line. Reads only: never
+// creates, moves or writes a file. When the saved data cannot be read, says why on `err`
+// (exit code 1).
+int PrintPrefs(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err);

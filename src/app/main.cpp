@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
     if (parsed.exitCode) return *parsed.exitCode;
     if (parsed.options.printPrefs) {
-        return PrintPrefs(engine::ResolveDataDirectory(parsed.options.dataDir), std::cout);
+        return PrintPrefs(engine::ResolveDataDirectory(parsed.options.dataDir), std::cout,
+                          std::cerr);
     }
     if (!parsed.options.moveLevel.empty() || !parsed.options.swapLevels.empty())
         return RenumberLevels(parsed.options);

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop analytics and attribution services: each event becomes one JSON line (time, name,
-// parameters) appended to a file in the data directory. A file that cannot be written is
-// reported once; the game goes on without it.
+// parameters) appended to a file in the data directory. A line is written whole or not at all;
+// a file that cannot be written is reported once until it can be again, and the game goes on.
 
 #include <filesystem>
 #include <string>
@@ -22,6 +22,9 @@ class JsonLinesFile {
     const std::filesystem::path& File() const { return file_; }
 
   private:
+    // Empty when `text` is in the file; else why it is not (and nothing of it is).
+    std::string AppendWhole(const std::string& text);
+
     engine::World& world_;
     std::filesystem::path file_;
     bool failureReported_ = false;

@@ -97,6 +97,14 @@ TEST(CommandLineTest, HelpVersionAndBadFlags) {
         {{"--mode", "hard"}, 2, true, "Usage"},
         {{"--tutorial"}, 2, true, "--level"},
         {{"--level", "2", "--mode", "finditem", "--tutorial"}, 2, true, "endless mode only"},
+        {{"--data-dir", ""}, 2, true, "--data-dir needs a folder name"},
+        {{"--frames", "0"}, 2, true, "--frames is a whole number from 1 to 100000000"},
+        {{"--frames", "100000001"}, 2, true, "--frames is a whole number from 1 to 100000000"},
+        {{"--frames", "1e400"}, 2, true, "--frames is a whole number from 1 to"},
+        {{"--frames", "99999999999999999999999"}, 2, true, "--frames is a whole number"},
+        {{"--level", "-1"}, 2, true, "--level is a whole number from 1 to 100000"},
+        {{"--level", "0"}, 2, true, "--level is a whole number from 1 to 100000"},
+        {{"--level", "2147483647"}, 2, true, "--level is a whole number from 1 to 100000"},
     };
     for (const Case& c : cases) {
         std::string out, err;
@@ -105,7 +113,16 @@ TEST(CommandLineTest, HelpVersionAndBadFlags) {
         EXPECT_EQ(*p.exitCode, c.exitCode) << c.args[0];
         const std::string& text = c.toErr ? err : out;
         EXPECT_NE(text.find(c.says), std::string::npos) << c.args[0] << ": " << text;
+        // The message is short: never the library's range of every double.
+        EXPECT_LT(text.substr(0, text.find('\n')).size(), 120u) << text;
     }
+}
+
+TEST(CommandLineTest, TheBoundsThemselvesAreAccepted) {
+    EXPECT_FALSE(Parse({"--frames", "1"}).exitCode);
+    EXPECT_EQ(Parse({"--frames", "100000000"}).options.frames, 100000000);
+    EXPECT_EQ(Parse({"--level", "100000"}).options.level, 100000);
+    EXPECT_EQ(Parse({"--data-dir", "."}).options.dataDir, std::filesystem::path("."));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "engine/platform/DataDirectory.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "support/TestWorld.h"
 
 namespace engine {
 namespace {
@@ -83,6 +85,32 @@ TEST(DataDirectoryTest, CreatesNothing) {
     setenv("XDG_DATA_HOME", base.c_str(), 1);
     EXPECT_EQ(ResolveDataDirectory(std::nullopt), base / "lamplit");
     EXPECT_FALSE(fs::exists(base));
+}
+
+TEST(DataDirectoryLockTest, OneHolderAtATimeAndFreeOnceLetGo) {
+    testing_support::TempDir dir;
+    const fs::path data = dir.path / "lamplit";
+    auto first = DataDirectoryLock::Acquire(data);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->Holds());
+    EXPECT_TRUE(fs::is_directory(data)) << "the folder is made to be locked";
+    EXPECT_FALSE(DataDirectoryLock::Acquire(data)) << "a second holder is refused";
+    EXPECT_TRUE(fs::is_empty(data)) << "the lock needs no file";
+    first.reset();
+    auto again = DataDirectoryLock::Acquire(data);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->Holds());
+}
+
+// A folder that cannot exist holds no saved data to protect: the game goes on, and says so.
+TEST(DataDirectoryLockTest, AFolderThatCannotBeMadeIsNotARefusal) {
+    testing_support::TempDir dir;
+    std::ofstream(dir.path / "blocker") << "a file";
+    LogCapture log;
+    auto lock = DataDirectoryLock::Acquire(dir.path / "blocker" / "lamplit");
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(lock->Holds());
+    EXPECT_EQ(log.CountAt(LogLevel::Warning), 1) << log.Text();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <regex>
 #include <string>
@@ -24,11 +25,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "support/Sandbox.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ChildChecks;
+using testing_support::RunInChild;
 
 std::string ReadBytes(const fs::path& path) {
     std::error_code ec;
@@ -507,29 +511,32 @@ TEST_F(PrefStoreTest, StoreFromANewerBuildIsLeftUntouched) {
     EXPECT_TRUE(SameBytes(ReadBytes(file_), original));
 }
 
+// Run as a plain user even by root, for whom permissions are not enforced.
 TEST_F(PrefStoreTest, UnwritableDirectoryFallsBackToMemory) {
     const std::string garbage = RandomBytes(4096);
     WriteBytes(dir_ / "damaged.db", garbage);
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-    {
-        std::ofstream probe(dir_ / "probe");
-        if (probe) GTEST_SKIP() << "permissions are not enforced for this user (root?)";
-    }
-    // A missing subfolder, a missing file, and a damaged file that cannot be moved aside.
-    for (const fs::path& file :
-         {dir_ / "sub" / "prefs.db", dir_ / "prefs.db", dir_ / "damaged.db"}) {
-        SCOPED_TRACE(file.string());
-        LogCapture log;
-        auto store = PrefStore::Open(file);
-        EXPECT_FALSE(store->IsDurable());
-        EXPECT_EQ(store->File(), file);
-        EXPECT_EQ(log.CountAt(LogLevel::Error), 1) << log.Text();
+    EXPECT_CHILD_PASSES(RunInChild([&](ChildChecks& check) {
+        std::string why;
+        if (!testing_support::BecomePlainUser(dir_, why)) check.Skip(why);
+        fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec,
+                        fs::perm_options::replace);
+        if (std::ofstream(dir_ / "probe")) check.Skip("the folder stays writable to this user");
+        // A missing subfolder, a missing file, and a damaged file that cannot be moved aside.
+        for (const fs::path& file :
+             {dir_ / "sub" / "prefs.db", dir_ / "prefs.db", dir_ / "damaged.db"}) {
+            const std::string name = file.string() + ": ";
+            LogCapture log;
+            auto store = PrefStore::Open(file);
+            check.Expect(!store->IsDurable(), name + "a store in memory");
+            check.Expect(store->File() == file, name + "keeps its file name");
+            check.Expect(log.CountAt(LogLevel::Error) == 1, name + "one error line\n" + log.Text());
 
-        store->SetInt("volume", 3);
-        EXPECT_EQ(store->GetInt("volume"), 3);
-        EXPECT_EQ(log.CountAt(LogLevel::Error), 1) << log.Text();
-    }
-    EXPECT_TRUE(SameBytes(ReadBytes(dir_ / "damaged.db"), garbage));
+            store->SetInt("volume", 3);
+            check.Expect(store->GetInt("volume") == 3, name + "the change is kept");
+            check.Expect(log.CountAt(LogLevel::Error) == 1, name + "no more lines\n" + log.Text());
+        }
+        check.Expect(ReadBytes(dir_ / "damaged.db") == garbage, "the damaged file is unchanged");
+    }));
 }
 
 // Runs for every user, root included: no one can make a folder where a file stands.
@@ -551,6 +558,346 @@ TEST_F(PrefStoreTest, InMemoryStoreIsNotDurable) {
     EXPECT_EQ(store->GetString("k"), "v");
     store->DeleteAll();
     EXPECT_FALSE(store->HasKey("k"));
+}
+
+// The player's saved data for the tests below: what a first run would lose.
+const std::vector<RoundTripCase> kProgress = {
+    {"Lamp", 777},
+    {"CurLevel", 9},
+    {"IsSFXOn", 0},
+    {"SpinLastTime", std::string("{\"value\":-8584625904154775808}")},
+};
+
+// Writes kProgress and closes the store cleanly, or (killedWriter) is killed right after the
+// last write, leaving the write-ahead log that holds it.
+void WriteProgress(const fs::path& file, bool killedWriter) {
+    const int status = RunInChild([&] {
+        auto store = PrefStore::Open(file);
+        for (const auto& c : kProgress) Set(*store, c);
+        if (killedWriter) raise(SIGKILL);
+        return 0;
+    });
+    ASSERT_TRUE(killedWriter ? WIFSIGNALED(status) : WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Empty when `store` holds kProgress; else what differs.
+std::string DifferencesFromProgress(const PrefStore& store) {
+    std::string out;
+    for (const auto& c : kProgress) {
+        const auto* i = std::get_if<int>(&c.value);
+        const auto* text = std::get_if<std::string>(&c.value);
+        if (i && store.GetInt(c.key, -1) != *i) {
+            out += c.key + " is " + std::to_string(store.GetInt(c.key, -1)) + "; ";
+        }
+        if (text && store.GetString(c.key) != *text) {
+            out += c.key + " is '" + store.GetString(c.key) + "'; ";
+        }
+    }
+    return out;
+}
+
+// A disk that fills up never costs the save: the file is read and kept where it is, the run
+// plays on a copy, one line says so, and the copy reaches the file once there is room again.
+TEST_F(PrefStoreTest, FullDiskNeverCostsTheSave) {
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    EXPECT_CHILD_PASSES(RunInChild([&](ChildChecks& check) {
+        std::string why;
+        if (!testing_support::EnterPrivateMounts(why) ||
+            !testing_support::MountTinyDisk(disk, 256 * 1024, why)) {
+            check.Skip(why);
+        }
+        const fs::path file = disk / "prefs.db";
+        WriteProgress(file, false);
+        if (!check.Expect(testing_support::FillDisk(disk), "the disk could not be filled")) return;
+        {
+            LogCapture log;
+            auto store = PrefStore::Open(file);
+            check.Expect(!store->IsDurable(), "a full disk cannot take writes");
+            const std::string differences = DifferencesFromProgress(*store);
+            check.Expect(differences.empty(), "the copy in memory differs: " + differences);
+            for (int i = 1; i <= 20; ++i) store->SetInt("Lamp", 777 + i);
+            check.Expect(store->GetInt("Lamp") == 797, "changes are kept in memory");
+            check.Expect(log.CountAt(LogLevel::Error) == 1 && log.HasContaining(file.string()),
+                         "one line names the file\n" + log.Text());
+            check.Expect(MovedAside(disk).empty(), "nothing is moved aside");
+
+            fs::remove(disk / "filler");
+            store->SetInt("CurLevel", 10);
+            check.Expect(store->IsDurable(), "the next change after space is freed saves");
+        }
+        {
+            auto store = PrefStore::Open(file);
+            check.Expect(store->IsDurable(), "the file is healthy");
+            check.Expect(store->GetInt("Lamp") == 797 && store->GetInt("CurLevel") == 10,
+                         "the copy's changes reached the file");
+            check.Expect(store->GetInt("IsSFXOn", -1) == 0, "the rest is still there");
+
+            // The disk fills up again during play.
+            check.Expect(testing_support::FillDisk(disk, "filler2"), "the disk fills up again");
+            LogCapture log;
+            for (int i = 0; i < 40; ++i) {
+                store->SetString("Note" + std::to_string(i), std::string(3000, 'a' + i % 26));
+            }
+            check.Expect(log.CountAt(LogLevel::Error) == 1,
+                         "one line for the whole spell\n" + log.Text());
+            fs::remove(disk / "filler2");
+            store->SetInt("Lamp", 800);
+            check.Expect(log.CountAt(LogLevel::Error) == 1, "nothing more once saved\n" + log.Text());
+        }
+        auto store = PrefStore::Open(file);
+        check.Expect(store->GetInt("Lamp") == 800, "the last change is on disk");
+        check.Expect(store->GetString("Note39").size() == 3000, "so are the failed ones");
+        check.Expect(MovedAside(disk).empty(), "nothing is moved aside in the end");
+    }));
+}
+
+struct ReadOnlyCase {
+    const char* name;
+    bool killedWriter;
+    // Makes the saved data read-only for this process; false with `why` when it cannot.
+    std::function<bool(const fs::path& dir, std::string& why)> restrict;
+};
+
+bool MakeReadOnlyFile(const fs::path& dir, std::string& why) {
+    if (!testing_support::BecomePlainUser(dir, why)) return false;
+    fs::permissions(dir / "prefs.db", fs::perms::owner_read | fs::perms::group_read |
+                                          fs::perms::others_read,
+                    fs::perm_options::replace);
+    why = "the file stays writable to this user";
+    return !std::ofstream(dir / "prefs.db", std::ios::app);
+}
+
+bool MakeReadOnlyFolder(const fs::path& dir, std::string& why) {
+    if (!testing_support::BecomePlainUser(dir, why)) return false;
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec,
+                    fs::perm_options::replace);
+    why = "the folder stays writable to this user";
+    return !std::ofstream(dir / "probe");
+}
+
+bool MakeReadOnlyFileSystem(const fs::path& dir, std::string& why) {
+    return testing_support::EnterPrivateMounts(why) && testing_support::MountReadOnly(dir, why);
+}
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"prefs.db of mode 444", false, MakeReadOnlyFile},
+    {"prefs.db of mode 444 after a killed writer", true, MakeReadOnlyFile},
+    {"folder of mode 555", false, MakeReadOnlyFolder},
+    {"read-only file system", false, MakeReadOnlyFileSystem},
+    {"read-only file system after a killed writer", true, MakeReadOnlyFileSystem},
+};
+
+// Saves that cannot be written are read and played with; nothing is moved or changed.
+TEST_F(PrefStoreTest, ReadOnlySavesArePlayedFromACopyAndNeverMoved) {
+    for (std::size_t i = 0; i < std::size(kReadOnlyCases); ++i) {
+        const ReadOnlyCase& c = kReadOnlyCases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path dir = dir_ / ("case" + std::to_string(i));
+        fs::create_directories(dir);
+        const fs::path file = dir / "prefs.db";
+        WriteProgress(file, c.killedWriter);
+        const std::string original = ReadBytes(file);
+
+        EXPECT_CHILD_PASSES(RunInChild([&](ChildChecks& check) {
+            std::string why;
+            if (!c.restrict(dir, why)) check.Skip(why);
+            LogCapture log;
+            {
+                auto store = PrefStore::Open(file);
+                check.Expect(!store->IsDurable(), "the store cannot be durable");
+                const std::string differences = DifferencesFromProgress(*store);
+                check.Expect(differences.empty(), "the copy in memory differs: " + differences);
+                for (int lamp = 778; lamp < 790; ++lamp) store->SetInt("Lamp", lamp);
+                store->DeleteKey("IsSFXOn");
+                check.Expect(store->GetInt("Lamp") == 789 && !store->HasKey("IsSFXOn"),
+                             "changes are kept in memory");
+            }
+            check.Expect(log.CountAt(LogLevel::Error) == 1 && log.HasContaining(file.string()),
+                         "one line names the file\n" + log.Text());
+            check.Expect(MovedAside(dir).empty(), "nothing is moved aside");
+            check.Expect(ReadBytes(file) == original, "the file is unchanged");
+        }));
+        // What the read-only run could not save is still the progress on disk.
+        auto store = PrefStore::Open(file);
+        EXPECT_EQ(DifferencesFromProgress(*store), "");
+    }
+}
+
+// The copy of a file that could not be written reaches it once it can be, unless someone else
+// has written to it meanwhile: then the file wins and the copy stays in memory.
+TEST_F(PrefStoreTest, CopyIsSavedOnceTheFileCanBeWrittenAndNeverOverAnotherWrite) {
+    WriteProgress(file_, false);
+    const auto readOnly = fs::perms::owner_read;
+    const auto readWrite = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_CHILD_PASSES(RunInChild([&](ChildChecks& check) {
+        std::string why;
+        if (!testing_support::BecomePlainUser(dir_, why)) check.Skip(why);
+        fs::permissions(file_, readOnly, fs::perm_options::replace);
+        {
+            LogCapture log;
+            auto copy = PrefStore::Open(file_);
+            copy->SetInt("Lamp", 800);
+            check.Expect(!copy->IsDurable(), "read-only at first");
+            fs::permissions(file_, readWrite, fs::perm_options::replace);
+            copy->SetInt("CurLevel", 10);
+            check.Expect(copy->IsDurable(), "writable again with the next change");
+            check.Expect(log.CountAt(LogLevel::Error) == 1, "one error line\n" + log.Text());
+        }
+        {
+            auto store = PrefStore::Open(file_);
+            check.Expect(store->GetInt("Lamp") == 800 && store->GetInt("CurLevel") == 10,
+                         "every change of the copy is saved");
+        }
+
+        fs::permissions(file_, readOnly, fs::perm_options::replace);
+        LogCapture log;
+        auto copy = PrefStore::Open(file_);
+        fs::permissions(file_, readWrite, fs::perm_options::replace);
+        PrefStore::Open(file_)->SetInt("Lamp", 900);
+        copy->SetInt("Lamp", 801);
+        check.Expect(!copy->IsDurable() && copy->GetInt("Lamp") == 801,
+                     "the copy stays in memory");
+        copy.reset();
+        check.Expect(log.CountAt(LogLevel::Error) == 2 && log.HasContaining("changed on disk"),
+                     "a second line says why it is not saved\n" + log.Text());
+        check.Expect(PrefStore::Open(file_)->GetInt("Lamp") == 900, "the other write is kept");
+    }));
+}
+
+TEST_F(PrefStoreTest, ReadingOnlyChangesNothingAndSaysWhyItCannot) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* whyNot;  // empty when the file reads
+    };
+    const Case cases[] = {
+        {"a cleanly closed store", [](const fs::path& f) { WriteProgress(f, false); }, ""},
+        {"a killed writer's store", [](const fs::path& f) { WriteProgress(f, true); }, ""},
+        {"random bytes", [](const fs::path& f) { WriteBytes(f, RandomBytes(8192)); }, "damaged"},
+        {"a newer build's store",
+         [](const fs::path& f) {
+             WriteProgress(f, false);
+             ExecSql(f, "PRAGMA user_version = 99;");
+         },
+         "newer version"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const fs::path dir = dir_ / ("case" + std::to_string(i));
+        fs::create_directories(dir);
+        const fs::path file = dir / "prefs.db";
+        cases[i].make(file);
+        std::map<std::string, std::string> before;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            before[entry.path().filename().string()] = ReadBytes(entry.path());
+        }
+
+        std::string whyNot;
+        auto store = PrefStore::OpenReadOnly(file, whyNot);
+        if (*cases[i].whyNot == '\0') {
+            ASSERT_TRUE(store) << whyNot;
+            EXPECT_EQ(DifferencesFromProgress(*store), "");
+            store->SetInt("Lamp", 1);
+            EXPECT_FALSE(store->IsDurable());
+        } else {
+            EXPECT_FALSE(store);
+            EXPECT_NE(whyNot.find(cases[i].whyNot), std::string::npos) << whyNot;
+        }
+        store.reset();
+
+        std::map<std::string, std::string> after;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            after[entry.path().filename().string()] = ReadBytes(entry.path());
+        }
+        // The shared index of a write-ahead log is SQLite's scratch memory, not saved data.
+        before.erase("prefs.db-shm");
+        after.erase("prefs.db-shm");
+        EXPECT_TRUE(before == after) << "the folder changed";
+    }
+    std::string whyNot;
+    auto missing = PrefStore::OpenReadOnly(dir_ / "none" / "prefs.db", whyNot);
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->Listing().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "none"));
+}
+
+// A child changing values is killed at random moments, over and over: in the middle of a write,
+// of opening, of closing (which folds the write-ahead log into the file). Every value it
+// reported as written survives, and the store always opens healthy.
+TEST_F(PrefStoreTest, KilledAtRandomMomentsKeepsEveryCommittedValue) {
+    constexpr int kKills = 150;
+    std::mt19937 random(20261225);
+    int counterSeen = 0;
+    for (int k = 0; k < kKills; ++k) {
+        SCOPED_TRACE("kill " + std::to_string(k));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const unsigned childSeed = random();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            std::mt19937 childRandom(childSeed);
+            for (;;) {
+                auto store = PrefStore::Open(file_);
+                int n = store->GetInt("Counter");
+                const int writes = 1 + static_cast<int>(childRandom() % 6);
+                for (int w = 0; w < writes; ++w) {
+                    ++n;
+                    // In this order, so that after any kill Counter >= Note >= Ratio >= Counter-1.
+                    store->SetInt("Counter", n);
+                    store->SetString("Note", std::to_string(n) +
+                                                 std::string(childRandom() % 3000, 'n'));
+                    store->SetFloat("Ratio", static_cast<float>(n));
+                    if (n % 4 == 0) store->DeleteKey("Scratch");
+                    if (n % 4 == 2) store->SetString("Scratch", std::string(5000, 's'));
+                    if (write(fds[1], &n, sizeof n) != sizeof n) _exit(3);
+                }
+            }
+        }
+        close(fds[1]);
+        // Kill after a random number of reported writes (none: while it opens the store).
+        const int wanted = static_cast<int>(random() % 10);
+        int reported = counterSeen;
+        int value = 0;
+        for (int got = 0; got < wanted && read(fds[0], &value, sizeof value) == sizeof value;
+             ++got) {
+            reported = value;
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        // Reports still in the pipe were written before the kill too.
+        while (read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, status " << status;
+
+        LogCapture log;
+        auto store = PrefStore::Open(file_);
+        ASSERT_TRUE(store->IsDurable()) << log.Text();
+        ASSERT_EQ(log.Lines().size(), 0u) << log.Text();
+        const int counter = store->GetInt("Counter");
+        const int note = std::atoi(store->GetString("Note", "0").c_str());
+        const int ratio = static_cast<int>(store->GetFloat("Ratio"));
+        ASSERT_GE(counter, reported);
+        ASSERT_TRUE(counter >= note && note >= ratio && ratio >= counter - 1)
+            << counter << " " << note << " " << ratio;
+        counterSeen = counter;
+    }
+    EXPECT_TRUE(MovedAside().empty());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    std::printf("%d kills; the counter reached %d\n", kKills, counterSeen);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "services/HouseAdSettings.h"
 #include "services/JsonLinesLog.h"
 #include "services/ServiceHub.h"
+#include "support/Sandbox.h"
 #include "support/TestWorld.h"
 
 using testing_support::TempDir;
@@ -80,6 +82,60 @@ TEST(JsonLinesTest, EventsAreAppendedAndAWriteFailureIsLoggedOnce) {
     JsonLinesAttribution broken(*tw, dir.path / "no-such-folder" / "attribution.jsonl");
     for (int i = 0; i < 3; ++i) broken.SendEvent("impdau_reward_passed", {{"ImpdauPassed", "3"}});
     EXPECT_EQ(log.CountAt(engine::LogLevel::Error), 1) << log.Text();
+}
+
+// On a full disk, every line in the file stays whole: a line that does not fit is taken back,
+// the spell is one log line, and the first event after space is freed is a clean line again.
+TEST(JsonLinesTest, AFullDiskLeavesOnlyWholeLinesAndOneLogLine) {
+    TempDir dir;
+    EXPECT_CHILD_PASSES(testing_support::RunInChild([&](testing_support::ChildChecks& check) {
+        std::string why;
+        if (!testing_support::EnterPrivateMounts(why) ||
+            !testing_support::MountTinyDisk(dir.path, 64 * 1024, why)) {
+            check.Skip(why);
+        }
+        TestWorld tw;
+        engine::LogCapture log;
+        const auto file = dir.path / "analytics.jsonl";
+        JsonLinesAnalytics analytics(*tw, file);
+        analytics.LogEvent("level_start", {{"level", int64_t{1}}});
+        check.Expect(testing_support::FillDisk(dir.path), "the disk could not be filled");
+        // Lines of many lengths, so that some end right in the last free bytes of a block.
+        for (int i = 0; i < 200; ++i) {
+            analytics.LogEvent("level_fail", {{"level", int64_t{i}},
+                                              {"note", std::string(static_cast<size_t>(i * 7), 'x')}});
+        }
+        check.Expect(log.CountAt(engine::LogLevel::Error) == 1,
+                     "one line for the whole spell\n" + log.Text());
+        std::filesystem::remove(dir.path / "filler");
+        analytics.LogEvent("level_passed", {{"level", int64_t{2}}});
+
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        check.Expect(!text.empty() && text.back() == '\n', "the file ends with a line end");
+        std::istringstream lines(text);
+        int count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
+            const auto event = nlohmann::json::parse(line, nullptr, false);
+            check.Expect(event.is_object() && event.contains("name"), "a torn line: " + line);
+        }
+        check.Expect(count >= 2, "the events before and after the spell are there");
+        check.Expect(text.find("level_passed") != std::string::npos, "written again after it");
+    }));
+}
+
+// A line cut short by a killed run before never runs into the next one.
+TEST(JsonLinesTest, ALineTornBeforeDoesNotSpoilTheNext) {
+    TestWorld tw;
+    TempDir dir;
+    const auto file = dir.path / "analytics.jsonl";
+    std::ofstream(file) << "{\"time\":\"2026-12-23\",\"name\":\"lev";
+    JsonLinesAnalytics analytics(*tw, file);
+    analytics.LogEvent("level_start", {{"level", int64_t{1}}});
+    const auto lines = ReadLines(file);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].is_discarded());
+    EXPECT_EQ(lines[1]["name"], "level_start");
 }
 
 class HouseAdNetworkTest : public ::testing::Test {

@@ -1,7 +1,14 @@
 #include "engine/platform/DataDirectory.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <system_error>
 
 #include "engine/core/Log.h"
 
@@ -31,6 +38,30 @@ std::filesystem::path ResolveDataDirectory(
     }
     Log::Warning("HOME is not set; keeping game data in ./lamplit-data");
     return std::filesystem::path(".") / "lamplit-data";
+}
+
+std::unique_ptr<DataDirectoryLock> DataDirectoryLock::Acquire(const std::filesystem::path& dir) {
+    auto unlocked = [&dir](const std::string& why) {
+        Log::Warning("cannot lock the data folder " + dir.string() + " (" + why +
+                     "); another copy of the game could use it at the same time");
+        return std::unique_ptr<DataDirectoryLock>(new DataDirectoryLock(-1));
+    };
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return unlocked(std::strerror(errno));
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (err == EINTR) continue;
+        close(fd);
+        if (err == EWOULDBLOCK) return nullptr;
+        return unlocked(std::strerror(err));
+    }
+    return std::unique_ptr<DataDirectoryLock>(new DataDirectoryLock(fd));
+}
+
+DataDirectoryLock::~DataDirectoryLock() {
+    if (fd_ >= 0) close(fd_);
 }
 
 }  // namespace engine

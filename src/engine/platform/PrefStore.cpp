@@ -167,6 +167,40 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
     return target;
 }
 
+// The file as an SQLite URI, so that no character of a folder's name ("?", "#", "%", or a leading
+// "file:") can change what SQLite opens. `query` is added as it is.
+std::string FileUri(const std::filesystem::path& file, std::string_view query) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    if (ec) absolute = file;
+    std::string uri = "file:";
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : absolute.string()) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' ||
+                           c == '_' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xf];
+        }
+    }
+    if (!query.empty()) {
+        uri += '?';
+        uri += query;
+    }
+    return uri;
+}
+
+// Size of a file, 0 when it is missing or unreadable.
+std::uintmax_t SizeOrZero(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
 bool SameValue(const std::variant<int, float, std::string>& a,
                const std::variant<int, float, std::string>& b) {
     if (a.index() != b.index()) return false;
@@ -190,19 +224,23 @@ class PrefStore::Database {
     // Why a file could not be used, which decides whether it is moved aside.
     enum class Problem {
         None,
-        Damaged,      // not a database, fails the check, or holds the wrong table
-        Unopenable,   // cannot be opened for writing
-        Unavailable,  // locked, out of memory or disk full: a healthy file must stay put
-        Newer,        // written by a newer build; leave it for that build
+        Damaged,     // not a database, fails the check, or holds the wrong table
+        Unwritable,  // read-only, disk full, I/O error, locked: a healthy file must stay put
+        Newer,       // written by a newer build; leave it for that build
     };
     struct Outcome {
         std::unique_ptr<Database> database;
         Problem problem = Problem::None;
         std::string reason;
+        // Unwritable because of the file's own permissions, not of the disk or the folder.
+        bool readOnlyFile = false;
     };
 
     // Opens `file`, checks it, creates the table when missing and loads every valid row.
     static Outcome Open(const std::filesystem::path& file, ValueMap& values);
+    // Checks `file` and loads every valid row without writing to the folder. Without a
+    // write-ahead log to replay, the file is read as immutable: no lock, no side file.
+    static Outcome Read(const std::filesystem::path& file, ValueMap& values);
 
     ~Database() {
         upsert_.reset();
@@ -232,8 +270,12 @@ class PrefStore::Database {
     int QueryText(const char* sql, std::string& out);
     int QueryInt(const char* sql, std::int64_t& out);
     int Prepare(const char* sql, Statement& out, unsigned flags = 0);
-    Outcome Check(std::int64_t& version);
-    Outcome SetUp(const std::filesystem::path& file, std::int64_t version, ValueMap& values);
+    struct Shape {
+        std::int64_t version = 0;
+        bool hasTable = false;
+    };
+    Outcome Check(Shape& shape);
+    Outcome SetUp(const std::filesystem::path& file, const Shape& shape, ValueMap& values);
     int ReadTableShape(std::string& shape);
     int Load(const std::filesystem::path& file, ValueMap& values);
     bool Run(sqlite3_stmt* statement);
@@ -251,14 +293,9 @@ PrefStore::Database::Problem PrefStore::Database::Classify(int rc) {
         case SQLITE_CORRUPT:
         case SQLITE_FORMAT:
             return Problem::Damaged;
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_FULL:
-        case SQLITE_INTERRUPT:
-            return Problem::Unavailable;
         default:
-            return Problem::Unopenable;
+            // Full disk, I/O error, permissions, locks: nothing says the file itself is bad.
+            return Problem::Unwritable;
     }
 }
 
@@ -385,8 +422,9 @@ int PrefStore::Database::Load(const std::filesystem::path& file, ValueMap& value
 PrefStore::Database::Outcome PrefStore::Database::Open(const std::filesystem::path& file,
                                                        ValueMap& values) {
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(FileUri(file, "").c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                                   nullptr);
     // The connection is closed by the destructor whatever happens below.
     std::unique_ptr<Database> database(new Database(raw));
     if (rc != SQLITE_OK) return database->Fail(rc);
@@ -396,11 +434,17 @@ PrefStore::Database::Outcome PrefStore::Database::Open(const std::filesystem::pa
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
 
-    std::int64_t version = 0;
-    if (Outcome failed = database->Check(version); failed.problem != Problem::None) {
+    // SQLite quietly opens a write-protected file for reading only. Reading it here would leave
+    // a write-ahead log beside it with the file's read-only mode, which would keep failing
+    // writes after the file itself is made writable again.
+    if (sqlite3_db_readonly(raw, "main") == 1) {
+        return {nullptr, Problem::Unwritable, "the file is read-only", true};
+    }
+    Shape shape;
+    if (Outcome failed = database->Check(shape); failed.problem != Problem::None) {
         return failed;
     }
-    if (Outcome failed = database->SetUp(file, version, values); failed.problem != Problem::None) {
+    if (Outcome failed = database->SetUp(file, shape, values); failed.problem != Problem::None) {
         values.clear();
         return failed;
     }
@@ -408,11 +452,35 @@ PrefStore::Database::Outcome PrefStore::Database::Open(const std::filesystem::pa
     return {std::move(database), Problem::None, {}};
 }
 
-// Reads only: decides whether the file is a store this build may write to.
-PrefStore::Database::Outcome PrefStore::Database::Check(std::int64_t& version) {
-    if (sqlite3_db_readonly(db_, "main") == 1) {
-        return {nullptr, Problem::Unopenable, "the file is read-only"};
+PrefStore::Database::Outcome PrefStore::Database::Read(const std::filesystem::path& file,
+                                                       ValueMap& values) {
+    // A log left by a killed writer holds committed values, so it must be read, which needs the
+    // shared index beside it; without one, the main file is all there is.
+    const bool logToReplay = SizeOrZero(WithSuffix(file, "-wal")) > 0;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(FileUri(file, logToReplay ? "mode=ro" : "immutable=1").c_str(),
+                                   &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    std::unique_ptr<Database> database(new Database(raw));
+    if (rc != SQLITE_OK) return database->Fail(rc);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+
+    Shape shape;
+    if (Outcome failed = database->Check(shape); failed.problem != Problem::None) {
+        return failed;
     }
+    if (shape.hasTable) {
+        if (int loaded = database->Load(file, values); loaded != SQLITE_OK) {
+            values.clear();
+            return database->Fail(loaded);
+        }
+    }
+    return {std::move(database), Problem::None, {}};
+}
+
+// Reads only: decides whether the file is a store this build understands.
+PrefStore::Database::Outcome PrefStore::Database::Check(Shape& found) {
+    std::int64_t& version = found.version;
     std::string check;
     if (int rc = QueryText("PRAGMA quick_check", check); rc != SQLITE_OK) return Fail(rc);
     if (check != "ok") return {nullptr, Problem::Damaged, "failed its integrity check: " + check};
@@ -435,6 +503,7 @@ PrefStore::Database::Outcome PrefStore::Database::Check(std::int64_t& version) {
             otherTables);
     }
     if (rc != SQLITE_OK) return Fail(rc);
+    found.hasTable = prefsTables > 0;
     if (prefsTables > 0) {
         std::string shape;
         if (rc = ReadTableShape(shape); rc != SQLITE_OK) return Fail(rc);
@@ -452,7 +521,7 @@ PrefStore::Database::Outcome PrefStore::Database::Check(std::int64_t& version) {
 
 // Sets up a file that passed Check: journal, table, kept statements, and the values.
 PrefStore::Database::Outcome PrefStore::Database::SetUp(const std::filesystem::path& file,
-                                                        std::int64_t version, ValueMap& values) {
+                                                        const Shape& shape, ValueMap& values) {
     std::string mode;
     if (int rc = QueryText("PRAGMA journal_mode = WAL", mode); rc != SQLITE_OK) return Fail(rc);
     if (mode != "wal") {
@@ -461,7 +530,7 @@ PrefStore::Database::Outcome PrefStore::Database::SetUp(const std::filesystem::p
                      "); saving still works");
     }
     if (int rc = Exec("PRAGMA synchronous = FULL"); rc != SQLITE_OK) return Fail(rc);
-    if (version != kSchemaVersion) {
+    if (shape.version != kSchemaVersion) {
         if (int rc = Exec(CreateSchemaSql().c_str()); rc != SQLITE_OK) {
             Outcome failed = Fail(rc);
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -528,6 +597,8 @@ PrefStore::PrefStore(std::filesystem::path file, std::unique_ptr<Database> datab
     : file_(std::move(file)), database_(std::move(database)), values_(std::move(values)) {}
 
 PrefStore::~PrefStore() {
+    // A copy that changed gets one last chance at its file; the line at open said the rest.
+    if (!database_ && waitingFor_ && fileBehind_ && !Reconnect()) return;
     if (database_ && fileBehind_ && !database_->ReplaceAll(values_)) {
         Log::Error("could not save preferences to " + file_.string() + " before closing (" +
                    database_->LastError() + "); changes since the last failed write are lost");
@@ -536,6 +607,15 @@ PrefStore::~PrefStore() {
 
 std::unique_ptr<PrefStore> PrefStore::InMemory() {
     return std::unique_ptr<PrefStore>(new PrefStore({}, nullptr, {}));
+}
+
+std::unique_ptr<PrefStore> PrefStore::CopyWaitingForFile(const std::filesystem::path& file,
+                                                         ValueMap values) {
+    std::unique_ptr<PrefStore> store(new PrefStore(file, nullptr, values));
+    store->waitingFor_ = std::move(values);
+    // The caller has said the file cannot be written; failed retries add nothing to that.
+    store->failureReported_ = true;
+    return store;
 }
 
 std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& file) {
@@ -547,10 +627,14 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& file) {
             new PrefStore(file, std::move(database), std::move(values)));
     };
     auto cannotCreate = [&](const std::string& reason) {
-        Log::Error("cannot create pref store " + file.string() + " (" + reason + "); " + kNotSaved);
-        return inMemory();
+        Log::Error("cannot create pref store " + file.string() + " (" + reason +
+                   "); playing this session in memory, saved once the file can be created");
+        return CopyWaitingForFile(file, {});
     };
-    if (file.empty()) return cannotCreate("no file name given");
+    if (file.empty()) {
+        Log::Error(std::string("cannot create a pref store: no file name given; ") + kNotSaved);
+        return inMemory();
+    }
 
     std::string directoryError;
     if (file.has_parent_path()) {
@@ -565,21 +649,12 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& file) {
     Database::Outcome first = Database::Open(file, values);
     if (first.database) return durable(std::move(first.database), std::move(values));
 
-    switch (first.problem) {
-        case Database::Problem::Newer:
-            Log::Error("pref store " + file.string() +
-                       " was written by a newer version of the game (" + first.reason +
-                       "); leaving it untouched, " + kNotSaved);
-            return inMemory();
-        case Database::Problem::Unavailable:
-            Log::Error("cannot use pref store " + file.string() + " (" + first.reason +
-                       "); leaving it untouched, " + kNotSaved);
-            return inMemory();
-        case Database::Problem::Damaged:
-        case Database::Problem::Unopenable:
-        case Database::Problem::None:
-            break;
-    }
+    auto newer = [&](const std::string& reason) {
+        Log::Error("pref store " + file.string() + " was written by a newer version of the game (" +
+                   reason + "); leaving it untouched, " + kNotSaved);
+        return inMemory();
+    };
+    if (first.problem == Database::Problem::Newer) return newer(first.reason);
     if (!PathExists(file)) {
         // SQLite's own message names its last attempt, not the cause; a folder that cannot be
         // written is the usual one.
@@ -588,6 +663,28 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& file) {
             directoryError = "cannot write to " + folder.string() + ": " + std::strerror(errno);
         }
         return cannotCreate(directoryError.empty() ? first.reason : directoryError);
+    }
+    if (first.problem == Database::Problem::Unwritable) {
+        // A healthy file that cannot be written now (read-only, disk full, I/O error) stays
+        // exactly where it is; this run plays on what can be read from it.
+        ValueMap copy;
+        Database::Outcome read = Database::Read(file, copy);
+        if (read.database) {
+            Log::Error("cannot write to pref store " + file.string() + " (" + first.reason +
+                       "); playing this session on a copy in memory, saved to the file once it "
+                       "can be written");
+            return CopyWaitingForFile(file, std::move(copy));
+        }
+        if (read.problem == Database::Problem::Newer) return newer(read.reason);
+        // A damaged file is moved aside only when nothing but its own mode kept it from being
+        // opened for writing; a failing disk may also be why it reads as damaged.
+        if (read.problem != Database::Problem::Damaged || !first.readOnlyFile) {
+            Log::Error("cannot read pref store " + file.string() + " (" + first.reason + "; " +
+                       read.reason + "); leaving it untouched, playing this session with " +
+                       "defaults; " + kNotSaved);
+            return inMemory();
+        }
+        first.reason = read.reason;
     }
 
     std::string moveError;
@@ -605,6 +702,29 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& file) {
     Database::Outcome fresh = Database::Open(file, values);
     if (fresh.database) return durable(std::move(fresh.database), std::move(values));
     return cannotCreate(fresh.reason);
+}
+
+std::unique_ptr<PrefStore> PrefStore::OpenReadOnly(const std::filesystem::path& file,
+                                                   std::string& whyNot) {
+    if (!PathExists(file)) return std::unique_ptr<PrefStore>(new PrefStore(file, nullptr, {}));
+    ValueMap values;
+    Database::Outcome read = Database::Read(file, values);
+    if (!read.database) {
+        switch (read.problem) {
+            case Database::Problem::Damaged:
+                whyNot = "it is damaged (" + read.reason + ")";
+                break;
+            case Database::Problem::Newer:
+                whyNot = "it was written by a newer version of the game (" + read.reason + ")";
+                break;
+            case Database::Problem::Unwritable:
+            case Database::Problem::None:
+                whyNot = read.reason;
+                break;
+        }
+        return nullptr;
+    }
+    return std::unique_ptr<PrefStore>(new PrefStore(file, nullptr, std::move(values)));
 }
 
 const PrefStore::Value* PrefStore::Find(std::string_view key, std::size_t wantedIndex) const {
@@ -658,18 +778,62 @@ void PrefStore::Store(std::string_view key, Value value) {
     } else {
         it->second = std::move(value);
     }
-    if (!database_) return;
-    const bool saved =
-        fileBehind_ ? database_->ReplaceAll(values_) : database_->Upsert(it->first, it->second);
+    Save(it->first, false, "the new value of pref '" + Escaped(key) + "'");
+}
+
+bool PrefStore::Reconnect() {
+    if (file_.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+    }
+    ValueMap onDisk;
+    Database::Outcome opened = Database::Open(file_, onDisk);
+    if (!opened.database) return false;
+    if (onDisk != *waitingFor_) {
+        waitingFor_.reset();
+        Log::Error("pref store " + file_.string() +
+                   " changed on disk while this session played on a copy; leaving it as it is, "
+                   "this session's changes are kept in memory only");
+        return false;
+    }
+    waitingFor_.reset();
+    database_ = std::move(opened.database);
+    fileBehind_ = true;
+    Log::Info("pref store " + file_.string() + " can be written again; saving this session's "
+              "changes to it");
+    return true;
+}
+
+void PrefStore::Save(std::string_view key, bool deleted, std::string_view what) {
+    if (!database_) {
+        if (!waitingFor_) {  // memory only: nothing is ever behind
+            fileBehind_ = false;
+            return;
+        }
+        fileBehind_ = true;
+        if (!Reconnect()) return;
+    }
+    bool saved;
+    if (fileBehind_) {
+        saved = database_->ReplaceAll(values_);
+    } else if (deleted) {
+        saved = database_->Delete(key);
+    } else {
+        saved = database_->Upsert(key, values_.find(key)->second);
+    }
     if (saved) {
         fileBehind_ = false;
+        failureReported_ = false;
     } else {
-        ReportFailedWrite("the new value of pref '" + Escaped(key) + "'");
+        ReportFailedWrite(what);
     }
 }
 
 void PrefStore::ReportFailedWrite(std::string_view what) {
     fileBehind_ = true;
+    // A full disk fails every write until space is freed: one line for the whole spell.
+    if (failureReported_) return;
+    failureReported_ = true;
     Log::Error("could not write to " + file_.string() + " (" + database_->LastError() + "): " +
                std::string(what) + " is kept for this session and saved with the next change");
 }
@@ -680,24 +844,15 @@ bool PrefStore::HasKey(std::string_view key) const {
 
 void PrefStore::DeleteKey(std::string_view key) {
     if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
-    if (!database_) return;
     // Runs even for a key not in memory: the file may hold a row that was ignored at load.
-    const bool saved = fileBehind_ ? database_->ReplaceAll(values_) : database_->Delete(key);
-    if (saved) {
-        fileBehind_ = false;
-    } else {
-        ReportFailedWrite("the deletion of pref '" + Escaped(key) + "'");
-    }
+    Save(key, true, "the deletion of pref '" + Escaped(key) + "'");
 }
 
 void PrefStore::DeleteAll() {
     values_.clear();
-    if (!database_) return;
-    if (database_->DeleteAll()) {
-        fileBehind_ = false;
-    } else {
-        ReportFailedWrite("the deletion of all prefs");
-    }
+    // Rewriting the whole (now empty) table is the deletion of every row.
+    fileBehind_ = true;
+    Save({}, true, "the deletion of all prefs");
 }
 
 std::vector<std::pair<std::string, std::string>> PrefStore::Listing() const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,10 +18,18 @@ namespace engine {
 
 class PrefStore {
   public:
-    // Always returns a usable store. A damaged file is moved aside and replaced by a fresh one;
-    // when no file can be used at all the store lives in memory only (IsDurable() is false).
+    // Always returns a usable store. Only a damaged file (not a database, failing its integrity
+    // check, or holding another table) is moved aside and replaced by a fresh one. A file that
+    // cannot be written (read-only, disk full, I/O error, locked) stays where it is: the run
+    // plays on a copy in memory read from it (IsDurable() is false), and each later change tries
+    // to save to it again. A file that cannot even be read is left alone for the whole run.
     static std::unique_ptr<PrefStore> Open(const std::filesystem::path& file);
     static std::unique_ptr<PrefStore> InMemory();
+    // Reads `file` without writing, creating, moving or checkpointing anything; null with
+    // `whyNot` set when it cannot be read. The store lives in memory and never saves. A missing
+    // file reads as an empty store.
+    static std::unique_ptr<PrefStore> OpenReadOnly(const std::filesystem::path& file,
+                                                   std::string& whyNot);
 
     ~PrefStore();
     PrefStore(const PrefStore&) = delete;
@@ -54,10 +63,18 @@ class PrefStore {
     using ValueMap = std::map<std::string, Value, std::less<>>;
 
     PrefStore(std::filesystem::path file, std::unique_ptr<Database> database, ValueMap values);
+    // A store playing on a copy of `file`, saved back once the file can be written.
+    static std::unique_ptr<PrefStore> CopyWaitingForFile(const std::filesystem::path& file,
+                                                         ValueMap values);
 
     // The stored value when it has the wanted type; logs a mismatch.
     const Value* Find(std::string_view key, std::size_t wantedIndex) const;
     void Store(std::string_view key, Value value);
+    // Brings the file up to date after a change of `key` (`what` names it in the log).
+    void Save(std::string_view key, bool deleted, std::string_view what);
+    // For a copy waiting for its file: opens the file for writing, when it still holds what was
+    // read from it. False while it cannot, and for good once the file has changed under us.
+    bool Reconnect();
     void ReportFailedWrite(std::string_view what);
 
     std::filesystem::path file_;
@@ -65,6 +82,11 @@ class PrefStore {
     ValueMap values_;
     // Set after a failed write: the file no longer matches memory until it is rewritten whole.
     bool fileBehind_ = false;
+    // While the store waits for its file: what the file held when it was read. A file that
+    // still holds exactly this can take this session's values without losing anyone's progress.
+    std::optional<ValueMap> waitingFor_;
+    // One log line per spell of failed writes, however many changes it lasts.
+    bool failureReported_ = false;
 };
 
 }  // namespace engine
