@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
@@ -13,7 +12,8 @@ namespace engine {
 OffscreenRenderer::OffscreenRenderer(int width, int height) {
     width = std::clamp(width, 1, 8192);
     height = std::clamp(height, 1, 8192);
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    // The software renderer blends fastest into the 32-bit layout its textures use.
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
     if (!sdl_) {
         Log::Error(std::string("Cannot draw off screen: ") + SDL_GetError());
@@ -41,11 +41,8 @@ PixelImage OffscreenRenderer::Capture() const {
     image.height = surface_->h;
     image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
     SDL_LockSurface(surface_);
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(&image.rgba[static_cast<size_t>(y) * image.width * 4],
-                    static_cast<const uint8_t*>(surface_->pixels) +
-                        static_cast<ptrdiff_t>(y) * surface_->pitch,
-                    static_cast<size_t>(image.width) * 4);
+    SDL_ConvertPixels(image.width, image.height, surface_->format->format, surface_->pixels,
+                      surface_->pitch, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), image.width * 4);
     SDL_UnlockSurface(surface_);
     return image;
 }

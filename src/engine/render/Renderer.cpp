@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include "engine/render/Graphic.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/RenderTargets.h"
+#include "engine/render/ShapeCache.h"
+#include "engine/render/ShapeRaster.h"
 #include "engine/render/TextLayout.h"
 #include "engine/render/UIParticleEffect.h"
 #include "engine/scene/Resources.h"
@@ -267,6 +270,8 @@ struct Renderer::Impl {
     SDL_Rect currentClip{0, 0, 0, 0};
     CanvasViewport viewport;
     std::unique_ptr<Image> particleShape = std::make_unique<Image>();  // default shape values
+    ShapeCache shapes{sdl};
+    int outputW = 1, outputH = 1;
 
     // Set when the graphics device was reset (a phone's GL context lost in the background, a
     // lost Direct3D device): every texture's contents are gone, so the next frame makes them
@@ -303,6 +308,7 @@ struct Renderer::Impl {
         Destroy(frameTexture);
         for (auto& t : scratch) Destroy(t);
         scratch.clear();
+        shapes.Clear();
     }
 
     // --- resources ----------------------------------------------------------------------------
@@ -527,6 +533,211 @@ struct Renderer::Impl {
         return std::max(toPixel.ApplyVector({0, 1}).Length(), 1e-4f);
     }
 
+    // --- cached shapes --------------------------------------------------------------------------
+
+    // Pictures of shapes are kept only up to this side; larger shapes are drawn as geometry
+    // clipped to the output, so a runaway size never asks for a giant picture.
+    static constexpr float kMaxShapePictureSide = 4096;
+
+    static void Put(std::string& key, float v, float quantum) {
+        const float q = std::isfinite(v) ? std::clamp(std::round(v / quantum), -1e6f, 1e6f) : 0;
+        key += std::to_string(static_cast<int>(q));
+        key += ',';
+    }
+
+    // What tells one shape's picture from another's, beside its kind, pixel size and colour:
+    // its parameters in pixels (`exact`) or as shares of its size (`family`).
+    static void PutParams(std::string& exact, std::string& family, ShapeKind shape,
+                          const Image& params, const LocalRect& rect, float pxPerUnit, float w,
+                          float h) {
+        const float side = std::max(std::min(w, h), 1.0f);
+        switch (shape) {
+            case ShapeKind::RoundRect:
+                Put(exact, params.cornerRadius * pxPerUnit, 1.0f / 16);
+                Put(family, params.cornerRadius * pxPerUnit / side, 1.0f / 128);
+                break;
+            case ShapeKind::Ring:
+                Put(exact, params.ringWidth * pxPerUnit, 1.0f / 16);
+                Put(family, params.ringWidth * pxPerUnit / side, 1.0f / 128);
+                break;
+            case ShapeKind::Sector:
+                for (std::string* k : {&exact, &family}) {
+                    Put(*k, params.sectorStart, 0.01f);
+                    Put(*k, params.sectorSweep, 0.01f);
+                }
+                break;
+            case ShapeKind::Polygon:
+                for (const Vec2& p : params.points)
+                    for (std::string* k : {&exact, &family}) {
+                        Put(*k, rect.size.x != 0 ? (p.x - rect.min.x) / rect.size.x : 0, 1.0f / 2048);
+                        Put(*k, rect.size.y != 0 ? (p.y - rect.min.y) / rect.size.y : 0, 1.0f / 2048);
+                    }
+                break;
+            default:
+                break;
+        }
+        Put(family, w / std::max(h, 1.0f), 1.0f / 64);
+    }
+
+    // The picture of a shape of w x h pixels: the cached one, a stand-in while it animates, or a
+    // new one. Null when none can be had this frame; `alphaMod` is what the copy's alpha is
+    // multiplied by.
+    const ShapeCache::Picture* ShapePicture(char path, ShapeKind shape, const Image& params,
+                                            const LocalRect& rect, const LocalRect& area,
+                                            float pxPerUnit, int w, int h, SDL_Color c,
+                                            uint8_t& alphaMod) {
+        std::string exact, family;
+        exact += path;
+        exact += static_cast<char>('a' + static_cast<int>(shape));
+        family = exact;
+        exact += std::to_string(w) + 'x' + std::to_string(h) + ',';
+        for (std::string* k : {&exact, &family}) {
+            *k += std::to_string(c.r) + '.' + std::to_string(c.g) + '.' + std::to_string(c.b) + ',';
+            if (area.size.x != rect.size.x || area.size.y != rect.size.y) {
+                Put(*k, (area.min.x - rect.min.x) / rect.size.x, 1.0f / 1024);
+                Put(*k, (area.min.y - rect.min.y) / rect.size.y, 1.0f / 1024);
+                Put(*k, area.size.x / rect.size.x, 1.0f / 1024);
+                Put(*k, area.size.y / rect.size.y, 1.0f / 1024);
+            }
+        }
+        PutParams(exact, family, shape, params, rect, pxPerUnit, static_cast<float>(w),
+                  static_cast<float>(h));
+        exact += std::to_string(c.a);
+        const ShapeCache::Picture* pic = shapes.Find(exact);
+        if (!pic) pic = shapes.StandIn(exact, family, w, h, c.a);
+        if (!pic && shapes.MayMake(w, h)) {
+            pic = shapes.Make(exact, family, ShapeCoverage(shape, rect, params, area, w, h), w, h,
+                              c.r, c.g, c.b, c.a);
+        }
+        if (!pic || pic->alpha == 0) return nullptr;
+        alphaMod = static_cast<uint8_t>(std::min(255, (c.a * 255 + pic->alpha / 2) / pic->alpha));
+        return pic;
+    }
+
+    // Whether the box [x0, x1) x [y0, y1) in output pixels misses the clip altogether.
+    bool OutsideClip(float x0, float y0, float x1, float y1) const {
+        return !(x1 > static_cast<float>(currentClip.x) &&
+                 x0 < static_cast<float>(currentClip.x + currentClip.w) &&
+                 y1 > static_cast<float>(currentClip.y) &&
+                 y0 < static_cast<float>(currentClip.y + currentClip.h));
+    }
+
+    // Shapes with curves drawn from pictures made once, with smooth edges, landing on whole
+    // pixels and copied unscaled (a rounded card is four corner pieces around plain fills).
+    // Round ones are never turned. False when the shape is drawn some other way.
+    bool DrawCachedShape(ShapeKind shape, const Image& params, const LocalRect& rect,
+                         const Affine2& toPixel, const Color& color) {
+        if (!CanRasterise(shape, params)) return false;
+        const SDL_Color c = ToSdl(color);
+        if (c.a == 0) return true;
+        const Vec2 ax = toPixel.ApplyVector({rect.size.x, 0});
+        const Vec2 ay = toPixel.ApplyVector({0, rect.size.y});
+        const float wPx = ax.Length(), hPx = ay.Length();
+        const Vec2 centre = toPixel.Apply(rect.Center());
+        if (!std::isfinite(wPx) || !std::isfinite(hPx) || !std::isfinite(centre.x) ||
+            !std::isfinite(centre.y))
+            return true;  // a NaN or endless size from a template draws nothing
+        if (!(rect.size.x > 0) || !(rect.size.y > 0) || wPx < 0.5f || hPx < 0.5f) return true;
+        const float reach = std::max(wPx, hPx);
+        if (OutsideClip(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach))
+            return true;
+        if (wPx > kMaxShapePictureSide || hPx > kMaxShapePictureSide) return false;
+        const bool upright = toPixel.b == 0 && toPixel.c == 0 && toPixel.a > 0 && toPixel.d < 0;
+        const bool round = shape == ShapeKind::Circle || shape == ShapeKind::Ring ||
+                           shape == ShapeKind::Glow;
+        // A circle looks the same however it is turned or mirrored.
+        const bool turnFree = round && std::abs(wPx - hPx) <= 0.01f * reach &&
+                              std::abs(ax.x * ay.x + ax.y * ay.y) <= 1e-3f * wPx * hPx;
+        // Turned shapes stay geometry: the software renderer turns a picture far slower than
+        // it fills triangles, and turned neighbours (the wheel's sectors) would show seams.
+        if (!upright && !turnFree) return false;
+        const float pxPerUnit = wPx / rect.size.x;
+        const float x0 = centre.x - wPx / 2, y0 = centre.y - hPx / 2;
+        const int X0 = static_cast<int>(std::round(x0)), Y0 = static_cast<int>(std::round(y0));
+        const int W = static_cast<int>(std::round(x0 + wPx)) - X0;
+        const int H = static_cast<int>(std::round(y0 + hPx)) - Y0;
+        if (W <= 0 || H <= 0) return true;
+        if (shape == ShapeKind::RoundRect && DrawRoundRectPieces(params, pxPerUnit, X0, Y0, W, H, c))
+            return true;
+        // The whole pixels that the part the shape covers falls on. Shapes that share a
+        // rectangle (the wheel's sectors) share these pixels, so their edges meet exactly.
+        const LocalRect extent = turnFree ? rect : ShapeExtent(shape, rect, params);
+        // A polygon reaching out of its rectangle is drawn as geometry, which has no such edge.
+        const float slack = 1e-3f * std::max(rect.size.x, rect.size.y);
+        if (extent.min.x < rect.min.x - slack || extent.min.y < rect.min.y - slack ||
+            extent.Max().x > rect.Max().x + slack || extent.Max().y > rect.Max().y + slack)
+            return false;
+        const float u0 = (extent.min.x - rect.min.x) / rect.size.x;
+        const float u1 = (extent.Max().x - rect.min.x) / rect.size.x;
+        const float v0 = (rect.Max().y - extent.Max().y) / rect.size.y;  // from the top
+        const float v1 = (rect.Max().y - extent.min.y) / rect.size.y;
+        const int ix0 = std::clamp(static_cast<int>(std::floor(std::clamp(u0, 0.0f, 1.0f) * W)), 0, W);
+        const int ix1 = std::clamp(static_cast<int>(std::ceil(std::clamp(u1, 0.0f, 1.0f) * W)), ix0, W);
+        const int iy0 = std::clamp(static_cast<int>(std::floor(std::clamp(v0, 0.0f, 1.0f) * H)), 0, H);
+        const int iy1 = std::clamp(static_cast<int>(std::ceil(std::clamp(v1, 0.0f, 1.0f) * H)), iy0, H);
+        if (ix1 <= ix0 || iy1 <= iy0) return true;
+        const float fw = static_cast<float>(W), fh = static_cast<float>(H);
+        const LocalRect area{{rect.min.x + static_cast<float>(ix0) / fw * rect.size.x,
+                              rect.Max().y - static_cast<float>(iy1) / fh * rect.size.y},
+                             {static_cast<float>(ix1 - ix0) / fw * rect.size.x,
+                              static_cast<float>(iy1 - iy0) / fh * rect.size.y}};
+        uint8_t alphaMod = 255;
+        const ShapeCache::Picture* pic = ShapePicture('u', shape, params, rect, area, pxPerUnit,
+                                                      ix1 - ix0, iy1 - iy0, c, alphaMod);
+        if (!pic) return false;
+        SDL_SetTextureColorMod(pic->texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(pic->texture, alphaMod);
+        const SDL_Rect dst{X0 + ix0, Y0 + iy0, ix1 - ix0, iy1 - iy0};
+        SDL_RenderCopy(sdl, pic->texture, nullptr, &dst);
+        return true;
+    }
+
+    // An upright rounded rectangle on whole pixels: its four corners copied from one small
+    // picture of a rounded square, the rest filled plainly (no pixel is drawn twice, so a
+    // see-through card shows no seams). False when the corners would not fit.
+    bool DrawRoundRectPieces(const Image& params, float pxPerUnit, int x, int y, int w, int h,
+                             SDL_Color c) {
+        const float radius = std::clamp(params.cornerRadius * pxPerUnit, 0.0f,
+                                        static_cast<float>(std::min(w, h)) / 2);
+        if (!std::isfinite(radius)) return false;
+        const int corner = static_cast<int>(std::ceil(radius - 1e-3f));
+        if (2 * corner > w || 2 * corner > h) return false;
+        std::array<SDL_Rect, 3> fills{};
+        int fillCount = 0;
+        if (corner > 0) {
+            Image square;
+            square.cornerRadius = radius;
+            const float side = static_cast<float>(2 * corner);
+            const LocalRect box{{0, 0}, {side, side}};
+            uint8_t alphaMod = 255;
+            const ShapeCache::Picture* pic = ShapePicture('c', ShapeKind::RoundRect, square, box,
+                                                          box, 1, 2 * corner, 2 * corner, c,
+                                                          alphaMod);
+            if (!pic) return false;
+            SDL_SetTextureColorMod(pic->texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(pic->texture, alphaMod);
+            for (int k = 0; k < 4; ++k) {
+                const int sx = (k % 2) * corner, sy = (k / 2) * corner;
+                const SDL_Rect src{sx, sy, corner, corner};
+                const SDL_Rect dst{k % 2 ? x + w - corner : x, k / 2 ? y + h - corner : y, corner,
+                                   corner};
+                SDL_RenderCopy(sdl, pic->texture, &src, &dst);
+            }
+            if (w > 2 * corner) {
+                fills[fillCount++] = {x + corner, y, w - 2 * corner, corner};
+                fills[fillCount++] = {x + corner, y + h - corner, w - 2 * corner, corner};
+            }
+        }
+        if (h > 2 * corner) fills[fillCount++] = {x, y + corner, w, h - 2 * corner};
+        if (fillCount > 0) {
+            SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
+            if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRects(sdl, fills.data(), fillCount);
+            if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        }
+        return true;
+    }
+
     // --- components -----------------------------------------------------------------------------
 
     void DrawPicture(std::string_view sprite, const Image& params, LocalRect rect,
@@ -534,6 +745,7 @@ struct Renderer::Impl {
         const ShapeKind shape = ShapeFromSprite(sprite);
         const bool filled = params.type == ImageType::Filled && params.fillAmount < 1;
         if (shape != ShapeKind::None) {
+            if (!filled && DrawCachedShape(shape, params, rect, toPixel, color)) return;
             if (!filled && FillUpright(shape, rect, params.cornerRadius, toPixel, color)) return;
             if (filled && params.fillMethod != FillMethod::Radial360 &&
                 (shape == ShapeKind::Rect || params.cornerRadius <= 0)) {
@@ -1052,6 +1264,14 @@ const std::vector<Renderer::TextOverflow>& Renderer::TextOverflows() const {
     return impl_->overflows;
 }
 
+size_t Renderer::CachedShapePictures() const {
+    return impl_->shapes.Count();
+}
+
+size_t Renderer::CachedShapeBytes() const {
+    return impl_->shapes.Bytes();
+}
+
 void Renderer::Draw(World& world) {
     Impl& r = *impl_;
     ++r.frame;
@@ -1063,6 +1283,8 @@ void Renderer::Draw(World& world) {
     r.assetRoot = world.GetResources().Root();
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(r.sdl, &outW, &outH);
+    r.outputW = std::max(outW, 1);
+    r.outputH = std::max(outH, 1);
     viewport_ = Letterbox(outW, outH);
     const float s = viewport_.scale * kCanvasUnitsPerWorldUnit;
     r.worldToPixel = {s,
@@ -1119,6 +1341,7 @@ void Renderer::Draw(World& world) {
         SDL_RenderCopy(r.sdl, r.frameTexture.texture, nullptr, nullptr);
     }
     r.Evict();
+    r.shapes.EndFrame();
 }
 
 }  // namespace engine

@@ -65,6 +65,10 @@ class Renderer {
     };
     const std::vector<TextOverflow>& TextOverflows() const;
 
+    // Pictures of shapes kept for the frames to come, and their bytes.
+    size_t CachedShapePictures() const;
+    size_t CachedShapeBytes() const;
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
