@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "engine/render/Canvas.h"
 #include "engine/render/Graphic.h"
 #include "engine/render/Offscreen.h"
 #include "engine/render/Renderer.h"
@@ -154,6 +155,97 @@ TEST_F(RenderBadValuesTest, ShapesOfOutlandishSizeDrawOnlyWhatTheScreenShows) {
         c.build(*this);
         EXPECT_EQ(At(Frame(), c.probe), c.expected);
     }
+}
+
+// Far off but finite: the sizes and places a runaway tween or template can reach. Every one is
+// clipped to the screen before any work per pixel or row, and no value overflows an int.
+TEST_F(RenderBadValuesTest, HugeButFiniteGeometryIsClippedToTheScreen) {
+    struct Case {
+        const char* name;
+        std::function<void(RenderBadValuesTest&)> build;
+        Vec2 probe;
+        Rgb expected;
+    };
+    const auto far = [](RenderBadValuesTest& t, const char* sprite, float degrees) {
+        Image* image = t.Picture({400, 400}, sprite);
+        image->GetNode().SetAnchoredPosition({0, -1e13f});
+        image->GetNode().SetLocalEuler({0, 0, degrees});
+    };
+    const auto huge = [](RenderBadValuesTest& t, const char* sprite, float degrees) {
+        Image* image = t.Picture({1e12f, 1e12f}, sprite);
+        image->GetNode().SetLocalEuler({0, 0, degrees});
+    };
+    const Case cases[] = {
+        {"rectangle far below the screen", [&](RenderBadValuesTest& t) { far(t, "", 0); },
+         {0, 0}, kCream},
+        {"rectangle far above the screen",
+         [&](RenderBadValuesTest& t) {
+             far(t, "", 0);
+             t.canvas->Child(0)->SetAnchoredPosition({0, 1e13f});
+         },
+         {0, 0}, kCream},
+        {"rounded card far below the screen",
+         [&](RenderBadValuesTest& t) { far(t, "shape:roundrect", 0); }, {0, 0}, kCream},
+        {"turned card far below the screen",
+         [&](RenderBadValuesTest& t) { far(t, "shape:roundrect", 30); }, {0, 0}, kCream},
+        {"turned sector far below the screen",
+         [&](RenderBadValuesTest& t) { far(t, "shape:sector", 30); }, {0, 0}, kCream},
+        {"turned rectangle far larger than the screen covers it",
+         [&](RenderBadValuesTest& t) { huge(t, "", 30); }, {300, -500}, kRed},
+        {"turned card far larger than the screen covers it",
+         [&](RenderBadValuesTest& t) { huge(t, "shape:roundrect", 30); }, {-300, 500}, kRed},
+        {"ring far larger than the screen shows its inside",
+         [&](RenderBadValuesTest& t) { huge(t, "shape:ring", 0); }, {0, 0}, kCream},
+        {"sector far larger than the screen covers its part",
+         [&](RenderBadValuesTest& t) { huge(t, "shape:sector", 0); }, {400, 100}, kRed},
+        {"turned picture far larger than the screen covers it",
+         [&](RenderBadValuesTest& t) {
+             Image* image = t.Picture({1e12f, 1e12f}, "emoji:🟥");
+             image->color = {1, 1, 1, 1};
+             image->GetNode().SetLocalEuler({0, 0, 30});
+         },
+         {0, 0}, Rgb{0, 0, 0}},  // not cream: see below
+        // A mask whose rectangle runs from the top of the screen to far below it clips nothing
+        // on screen away.
+        {"mask reaching far below the screen",
+         [&](RenderBadValuesTest& t) {
+             Node* mask = t.Box({400, 68719476736.0f});  // 2^36 units
+             mask->Layout().pivot = {0.5f, 1};
+             mask->SetAnchoredPosition({0, 1000});
+             mask->AddComponent<engine::RectMask2D>();
+             Node* inside = t.tw->CreateNode("Inside", mask);
+             inside->Layout().sizeDelta = {200, 200};
+             inside->Layout().pivot = {0.5f, 1};
+             inside->AddComponent<Image>()->color = kRedTint;
+         },
+         {0, 900}, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = canvas->ChildCount(); i-- > 0;) canvas->Child(i)->Destroy();
+        tw.Step();
+        c.build(*this);
+        const Rgb seen = At(Frame(), c.probe);
+        if (c.expected == Rgb{0, 0, 0})
+            EXPECT_NE(seen, kCream);
+        else
+            EXPECT_EQ(seen, c.expected);
+    }
+}
+
+TEST_F(RenderBadValuesTest, TextInAnEndlesslyWideBoxStaysOnOneLine) {
+    Label({3e38f, 400}, "Lamp lamp lamp");
+    const PixelImage image = Frame();
+    // One line of 52-unit letters: no ink far above or below the box's middle.
+    int inkFarFromTheLine = 0, ink = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (image.At(x, y)[0] >= 0x80) continue;
+            ++ink;
+            if (std::abs(y - image.height / 2) > 20) ++inkFarFromTheLine;
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(inkFarFromTheLine, 0);
 }
 
 TEST_F(RenderBadValuesTest, PolygonWithThousandsOfCornersIsFannedAndSaysSoOnce) {

@@ -75,6 +75,70 @@ constexpr uint64_t kEvictAfterFrames = 120;
 const SDL_Color kInk{0x2D, 0x2A, 0x4A, 0xFF};
 const SDL_Color kCream{0xFF, 0xF4, 0xE0, 0xFF};
 
+// Output pixels stay within this distance of the screen once clipped; every float becomes an int
+// only after it is brought into this range (a NaN counts as 0), so no conversion overflows.
+constexpr float kPixelRange = 1 << 24;
+int PixelInt(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, -kPixelRange, kPixelRange));
+}
+int RoundedPixel(float v) {
+    return PixelInt(std::round(v));
+}
+
+// Geometry this far outside the clip is cut to it before it reaches the rasteriser, which works
+// in fixed point and would overflow (or walk endless rows) on a far-off vertex.
+constexpr float kGuardBand = 2048;
+
+// The part of triangle `tri` inside `box`, as a fan of triangles appended to `out`; colours and
+// texture coordinates are carried along the cut edges. Worked in doubles: a far-off corner
+// leaves a float no precision for where its edge crosses the screen.
+void ClipTriangle(const SDL_Vertex* tri, const SDL_FRect& box, std::vector<SDL_Vertex>& out) {
+    struct V {
+        double x, y, r, g, b, a, u, v;
+    };
+    const auto from = [](const SDL_Vertex& s) {
+        return V{s.position.x, s.position.y, static_cast<double>(s.color.r),
+                 static_cast<double>(s.color.g), static_cast<double>(s.color.b),
+                 static_cast<double>(s.color.a), s.tex_coord.x, s.tex_coord.y};
+    };
+    const auto mix = [](const V& p, const V& q, double t) {
+        const auto m = [t](double x, double y) { return x + (y - x) * t; };
+        return V{m(p.x, q.x), m(p.y, q.y), m(p.r, q.r), m(p.g, q.g),
+                 m(p.b, q.b), m(p.a, q.a), m(p.u, q.u), m(p.v, q.v)};
+    };
+    std::vector<V> poly{from(tri[0]), from(tri[1]), from(tri[2])}, next;
+    const double x0 = box.x, y0 = box.y, x1 = box.x + box.w, y1 = box.y + box.h;
+    // Each of the four sides: how far a vertex lies inside it.
+    const auto side = [&](int k, const V& v) {
+        switch (k) {
+            case 0: return v.x - x0;
+            case 1: return x1 - v.x;
+            case 2: return v.y - y0;
+            default: return y1 - v.y;
+        }
+    };
+    for (int k = 0; k < 4 && !poly.empty(); ++k) {
+        next.clear();
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const V& p = poly[i];
+            const V& q = poly[(i + 1) % poly.size()];
+            const double dp = side(k, p), dq = side(k, q);
+            if (dp >= 0) next.push_back(p);
+            if ((dp >= 0) != (dq >= 0)) next.push_back(mix(p, q, dp / (dp - dq)));
+        }
+        poly.swap(next);
+    }
+    const auto to = [](const V& v) {
+        const auto channel = [](double c) { return static_cast<Uint8>(std::clamp(c + 0.5, 0.0, 255.0)); };
+        return SDL_Vertex{{static_cast<float>(v.x), static_cast<float>(v.y)},
+                          {channel(v.r), channel(v.g), channel(v.b), channel(v.a)},
+                          {static_cast<float>(v.u), static_cast<float>(v.v)}};
+    };
+    for (size_t i = 1; i + 1 < poly.size(); ++i)
+        out.insert(out.end(), {to(poly[0]), to(poly[i]), to(poly[i + 1])});
+}
+
 uint8_t Channel(float v) {
     if (!(v > 0)) return 0;  // NaN from a template too: converting it would be undefined
     return static_cast<uint8_t>(std::min(v, 1.0f) * 255.0f + 0.5f);
@@ -447,18 +511,69 @@ struct Renderer::Impl {
                       1 - (p.y - uvRect->min.y) / uvRect->size.y};
             vertices.push_back({{px.x, px.y}, glowCenter && !(p == *glowCenter) ? rim : c, uv});
         }
+        // Triangles that reach far past the clip (a runaway size or place) are cut to it; the
+        // rest go as they are.
+        const SDL_FRect clip{static_cast<float>(currentClip.x), static_cast<float>(currentClip.y),
+                             static_cast<float>(currentClip.w), static_cast<float>(currentClip.h)};
+        const SDL_FRect guard{clip.x - kGuardBand, clip.y - kGuardBand, clip.w + 2 * kGuardBand,
+                              clip.h + 2 * kGuardBand};
+        const auto inside = [](const SDL_FPoint& p, const SDL_FRect& r) {
+            return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
+        };
+        bool allInGuard = true;
+        for (const SDL_Vertex& v : vertices) {
+            if (!inside(v.position, guard)) {
+                allInGuard = false;
+                break;
+            }
+        }
+        if (!allInGuard) {
+            clipped.clear();
+            for (size_t i = 0; i + 2 < vertices.size(); i += 3) {
+                const SDL_Vertex* t = &vertices[i];
+                bool finite = true;
+                for (int k = 0; k < 3; ++k)
+                    finite = finite && std::isfinite(t[k].position.x) && std::isfinite(t[k].position.y);
+                if (!finite) continue;
+                if (inside(t[0].position, guard) && inside(t[1].position, guard) &&
+                    inside(t[2].position, guard)) {
+                    clipped.insert(clipped.end(), t, t + 3);
+                    continue;
+                }
+                ClipTriangle(t, clip, clipped);
+            }
+            vertices.swap(clipped);
+        }
+        if (vertices.empty()) return;
         SDL_RenderGeometry(sdl, texture, vertices.data(), static_cast<int>(vertices.size()),
                            nullptr, 0);
     }
+    std::vector<SDL_Vertex> clipped;  // reused every draw
 
     // A texture (or a part of it) over a rectangle of local space, turned and mirrored as the
     // transform says. Goes through the renderer's copy so pictures are smoothly scaled.
+    // A picture far larger than the clip goes as two textured triangles, which are cut to the
+    // clip, so the renderer never scales or turns more than the screen shows.
     void DrawQuad(const Texture& tex, const SDL_Rect& src, const LocalRect& rect,
                   const Affine2& toPixel, const Color& color) {
         const Vec2 ax = toPixel.ApplyVector({rect.size.x, 0});
         const Vec2 ay = toPixel.ApplyVector({0, rect.size.y});
         const float w = ax.Length(), h = ay.Length();
-        if (w < 0.01f || h < 0.01f) return;
+        if (!std::isfinite(w) || !std::isfinite(h) || w < 0.01f || h < 0.01f) return;
+        if (w > kGuardBand || h > kGuardBand) {
+            if (src.w <= 0 || src.h <= 0 || tex.w <= 0 || tex.h <= 0) return;
+            // The local rectangle the whole texture would span, so `src` lands on `rect`.
+            const float sw = static_cast<float>(src.w), sh = static_cast<float>(src.h);
+            const LocalRect whole{
+                {rect.min.x - static_cast<float>(src.x) / sw * rect.size.x,
+                 rect.Max().y + static_cast<float>(src.y) / sh * rect.size.y -
+                     rect.size.y * static_cast<float>(tex.h) / sh},
+                {rect.size.x * static_cast<float>(tex.w) / sw,
+                 rect.size.y * static_cast<float>(tex.h) / sh}};
+            DrawTriangles(ShapeTriangles(ShapeKind::Rect, rect, *particleShape), toPixel, color,
+                          tex.texture, &whole);
+            return;
+        }
         const Vec2 c = toPixel.Apply(rect.Center());
         const double angle = std::atan2(ay.y, ay.x) * 180.0 / 3.14159265358979 + 90.0;
         const bool mirrored = ax.x * ay.y - ax.y * ay.x > 0;
@@ -495,10 +610,10 @@ struct Renderer::Impl {
         // screen, and every value stays in the range of an int.
         const auto clipX0 = static_cast<float>(currentClip.x);
         const auto clipX1 = static_cast<float>(currentClip.x + currentClip.w);
-        const int rowFrom =
-            static_cast<int>(std::max(std::floor(y0), static_cast<float>(currentClip.y)));
-        const int rowTo = static_cast<int>(
-            std::min(std::ceil(y1), static_cast<float>(currentClip.y + currentClip.h)));
+        const int rowFrom = PixelInt(std::clamp(std::floor(y0), static_cast<float>(currentClip.y),
+                                                static_cast<float>(currentClip.y + currentClip.h)));
+        const int rowTo = PixelInt(std::clamp(std::ceil(y1), static_cast<float>(currentClip.y),
+                                              static_cast<float>(currentClip.y + currentClip.h)));
         spans.clear();
         for (int row = rowFrom; row < rowTo; ++row) {
             const float yc = static_cast<float>(row) + 0.5f;
@@ -653,9 +768,9 @@ struct Renderer::Impl {
         if (!upright && !turnFree) return false;
         const float pxPerUnit = wPx / rect.size.x;
         const float x0 = centre.x - wPx / 2, y0 = centre.y - hPx / 2;
-        const int X0 = static_cast<int>(std::round(x0)), Y0 = static_cast<int>(std::round(y0));
-        const int W = static_cast<int>(std::round(x0 + wPx)) - X0;
-        const int H = static_cast<int>(std::round(y0 + hPx)) - Y0;
+        const int X0 = RoundedPixel(x0), Y0 = RoundedPixel(y0);
+        const int W = RoundedPixel(x0 + wPx) - X0;
+        const int H = RoundedPixel(y0 + hPx) - Y0;
         if (W <= 0 || H <= 0) return true;
         if (shape == ShapeKind::RoundRect && DrawRoundRectPieces(params, pxPerUnit, X0, Y0, W, H, c))
             return true;
@@ -800,10 +915,10 @@ struct Renderer::Impl {
             const LocalRect part{piece[0], piece[2] - piece[0]};
             const float u0 = (part.min.x - rect.min.x) / rect.size.x;
             const float v0 = 1 - (part.Max().y - rect.min.y) / rect.size.y;
-            src = {static_cast<int>(std::lround(u0 * tex->w)),
-                   static_cast<int>(std::lround(v0 * tex->h)),
-                   std::max(1, static_cast<int>(std::lround(part.size.x / rect.size.x * tex->w))),
-                   std::max(1, static_cast<int>(std::lround(part.size.y / rect.size.y * tex->h)))};
+            src = {RoundedPixel(u0 * static_cast<float>(tex->w)),
+                   RoundedPixel(v0 * static_cast<float>(tex->h)),
+                   std::max(1, RoundedPixel(part.size.x / rect.size.x * static_cast<float>(tex->w))),
+                   std::max(1, RoundedPixel(part.size.y / rect.size.y * static_cast<float>(tex->h)))};
             rect = part;
         }
         DrawQuad(*tex, src, rect, toPixel, color);
@@ -879,7 +994,7 @@ struct Renderer::Impl {
         TTF_Font* outer =
             style.outline > 0 ? TextFont(style.bold, style.px, style.outline) : nullptr;
         const int emojiHeight =
-            std::max(1, static_cast<int>(std::lround(kEmojiHeightPerPixelSize * style.px)));
+            std::max(1, RoundedPixel(kEmojiHeightPerPixelSize * static_cast<float>(style.px)));
         const float emojiScale = static_cast<float>(emojiHeight) /
                                  static_cast<float>(std::max(1, TTF_FontHeight(emoji)));
         const textlayout::MeasureRun measure = [&](const textlayout::Run& run) {
@@ -887,7 +1002,7 @@ struct Renderer::Impl {
             if (run.utf8.empty() ||
                 TTF_SizeUTF8(run.emoji ? emoji : font, run.utf8.c_str(), &w, &h) != 0)
                 return 0;
-            return run.emoji ? static_cast<int>(std::lround(static_cast<float>(w) * emojiScale))
+            return run.emoji ? RoundedPixel(static_cast<float>(w) * emojiScale)
                              : w;
         };
         const auto lines = textlayout::BreakLines(runs, style.wrapPx, measure);
@@ -948,14 +1063,15 @@ struct Renderer::Impl {
     void DrawText(const Text& text, const LocalRect& rect, const Affine2& toPixel, float alpha) {
         if (text.text.empty() || text.fontSize <= 0) return;
         const float ppu = PixelsPerUnit(toPixel);
-        const int px = std::clamp(static_cast<int>(std::lround(text.fontSize * ppu)), 1, 600);
+        const int px = std::clamp(RoundedPixel(text.fontSize * ppu), 1, 600);
         // No thicker than the letters are tall: more means nothing and overflows the sizes.
         const int outline =
             text.outlineWidth > 0
-                ? std::max(1, static_cast<int>(std::lround(
-                                  std::min(text.outlineWidth * ppu, static_cast<float>(px)))))
+                ? std::max(1, RoundedPixel(std::min(text.outlineWidth * ppu, static_cast<float>(px))))
                 : 0;
-        const int wrapPx = text.wrap ? std::max(1, static_cast<int>(rect.size.x * ppu)) : 0;
+        // No picture is wider than kMaxTextSurfaceSide: a wider box wraps nothing more.
+        const int wrapPx =
+            text.wrap ? std::clamp(PixelInt(rect.size.x * ppu), 1, kMaxTextSurfaceSide) : 0;
         const int column = static_cast<int>(text.alignment) % 3;  // left, centre, right
         const SDL_Color fill = ToSdl({text.color.r, text.color.g, text.color.b, 1});
         const SDL_Color edge =
@@ -1167,9 +1283,9 @@ struct Renderer::Impl {
             y0 = std::min(y0, c.y);
             y1 = std::max(y1, c.y);
         }
-        const int ix = static_cast<int>(std::lround(x0)), iy = static_cast<int>(std::lround(y0));
-        return {ix, iy, static_cast<int>(std::lround(x1)) - ix,
-                static_cast<int>(std::lround(y1)) - iy};
+        // Far-off edges are held a screen's range away, so the box clips as it should.
+        const int ix = RoundedPixel(x0), iy = RoundedPixel(y0);
+        return {ix, iy, RoundedPixel(x1) - ix, RoundedPixel(y1) - iy};
     }
 
     void Collect(const Node& node, float alpha, SDL_Rect clip, size_t batch) {
