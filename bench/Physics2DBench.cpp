@@ -1,7 +1,8 @@
 // The erase stroke's per-frame probe: an all-circle probe of radius 0.2 among a level's worth of
 // colliders (200: checkpoints, pass boxes, items) deep in a UI tree, as the game makes it while
 // a finger moves. Once with every collider still, once with one item being dragged (its shape
-// is rebuilt before each probe).
+// is rebuilt before each probe). Then tearing such a level down. Each also at 10 and 100 times
+// the colliders: the fitted curve (BigO) says how the cost grows with them.
 
 #include <cmath>
 #include <vector>
@@ -18,20 +19,31 @@ using engine::Vec2;
 
 constexpr int kColliders = 200;
 
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(kColliders)->Arg(kColliders * 10)->Arg(kColliders * 100)->Complexity();
+}
+
 struct Level {
     engine::World world;
+    engine::Node* base = nullptr;
     engine::Node* items = nullptr;
     engine::Node* dragged = nullptr;
     int mask = engine::LayerMask::GetMask({"PassBox", "PassPoint"});
 
-    Level() {
+    explicit Level(int colliders = kColliders) {
         engine::Node* canvas = world.CreateNode("Canvas");
         canvas->SetLocalScale({1 / 192.0f, 1 / 192.0f, 1});
         engine::Node* at = canvas;
         for (const char* name : {"UI", "Menu", "Gameplay", "Level", "Base"})
             at = world.CreateNode(name, at);
-        items = world.CreateNode("Items", at);
-        for (int i = 0; i < kColliders; ++i) {
+        base = at;
+        Fill(colliders);
+        world.Step(1.0 / 60);
+    }
+    // `colliders` colliders under a new "Items" node.
+    void Fill(int colliders) {
+        items = world.CreateNode("Items", base);
+        for (int i = 0; i < colliders; ++i) {
             engine::Node* n = world.CreateNode("Item", items);
             // A grid over the 1080 x 1300 level area.
             n->SetLocalPosition(
@@ -51,7 +63,6 @@ struct Level {
                 dragged = n;
             }
         }
-        world.Step(1.0 / 60);
     }
     // A point along a wavy stroke across the level, world units.
     static Vec2 StrokePoint(int frame) {
@@ -61,7 +72,7 @@ struct Level {
 };
 
 void BM_AllCircleProbeStill(benchmark::State& state) {
-    Level level;
+    Level level(static_cast<int>(state.range(0)));
     auto& physics = level.world.Service<engine::Physics2D>();
     int frame = 0;
     size_t hits = 0;
@@ -71,11 +82,12 @@ void BM_AllCircleProbeStill(benchmark::State& state) {
         benchmark::DoNotOptimize(found.data());
     }
     state.counters["hits/probe"] = static_cast<double>(hits) / static_cast<double>(frame);
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_AllCircleProbeStill)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllCircleProbeStill)->Unit(benchmark::kMicrosecond)->Apply(Sizes);
 
 void BM_AllCircleProbeWhileDragging(benchmark::State& state) {
-    Level level;
+    Level level(static_cast<int>(state.range(0)));
     auto& physics = level.world.Service<engine::Physics2D>();
     int frame = 0;
     for (auto _ : state) {
@@ -84,8 +96,9 @@ void BM_AllCircleProbeWhileDragging(benchmark::State& state) {
         auto found = physics.OverlapCircleAll(p, 0.2f, -1);
         benchmark::DoNotOptimize(found.data());
     }
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_AllCircleProbeWhileDragging)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllCircleProbeWhileDragging)->Unit(benchmark::kMicrosecond)->Apply(Sizes);
 
 void BM_PointProbeStill(benchmark::State& state) {
     Level level;
@@ -97,5 +110,24 @@ void BM_PointProbeStill(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PointProbeStill)->Unit(benchmark::kMicrosecond);
+
+// A level's colliders destroyed with their node, as when the next level replaces it; making
+// them is not timed.
+void BM_LevelTeardown(benchmark::State& state) {
+    const int colliders = static_cast<int>(state.range(0));
+    Level level(0);
+    auto& physics = level.world.Service<engine::Physics2D>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        level.Fill(colliders);
+        level.world.Step(1.0 / 60);
+        benchmark::DoNotOptimize(physics.OverlapPoint({0, 0}, -1));  // every collider built
+        state.ResumeTiming();
+        level.items->Destroy();
+        level.world.Step(1.0 / 60);
+    }
+    state.SetComplexityN(colliders);
+}
+BENCHMARK(BM_LevelTeardown)->Unit(benchmark::kMillisecond)->Apply(Sizes);
 
 }  // namespace

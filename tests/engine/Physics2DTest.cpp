@@ -780,6 +780,25 @@ TEST_F(Physics2DTest, DestroyedColliderLeavesTheProbesAtTheEndOfTheFrame) {
     EXPECT_EQ(Physics().OverlapPoint({0, 0}, kAll), nullptr);
 }
 
+// Removed colliders are swept out of the service's list in batches: whatever the order they go
+// in, and with new ones coming meanwhile, the probes find exactly the living, in creation order.
+TEST_F(Physics2DTest, CollidersGoingInAnyOrderLeaveExactlyTheLivingToTheProbes) {
+    std::vector<Collider2D*> living;
+    for (int i = 0; i < 40; ++i) living.push_back(Circle("C", {0, 0}, 50));
+    const size_t rounds[][2] = {{0, 3}, {1, 2}, {5, 7}, {0, 1}, {2, 5}};  // every k-th from j
+    for (const auto& round : rounds) {
+        std::vector<Collider2D*> keep;
+        for (size_t i = 0; i < living.size(); ++i) {
+            if (i % round[1] == round[0] % round[1]) living[i]->GetNode().Destroy();
+            else keep.push_back(living[i]);
+        }
+        tw.Step();
+        for (int i = 0; i < 3; ++i) keep.push_back(Circle("New", {0, 0}, 50));
+        living = keep;
+        EXPECT_EQ(All({0, 0}, 0.2f), living);
+    }
+}
+
 TEST_F(Physics2DTest, WorldTearsDownWithLiveColliders) {
     Circle("A", {0, 0}, 50);
     auto* poly = AddCollider<PolygonCollider2D>(Child("B"));

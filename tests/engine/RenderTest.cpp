@@ -458,6 +458,17 @@ TEST_F(ParticleTest, StopLetsParticlesFinishAndClearRemovesThem) {
     EXPECT_LE(e->Particles().size(), 2000u);
 }
 
+TEST_F(ParticleTest, TheCapOnParticlesIsSaidOnce) {
+    engine::LogCapture log;
+    auto* e = Make(a);
+    e->count = 1500;
+    e->repeatInterval = 0.1f;
+    e->Play();
+    a.Run(0.5);  // bursts beyond the cap every tenth of a second
+    EXPECT_EQ(e->Particles().size(), 2000u);
+    EXPECT_EQ(log.CountContaining("at most 2000 particles"), 1) << log.Text();
+}
+
 // The gallery, drawn the way `lamplit --headless --scene Gallery --screenshot` draws it.
 class GalleryTest : public ::testing::Test {
   protected:

@@ -22,17 +22,27 @@ constexpr int kRebuildsPerFlush = 512;
 
 struct Physics2D::Impl {
     struct Entry {
-        Collider2D* collider;
+        Collider2D* collider;  // null once removed, until the list is next compacted
+        uint64_t serial;
         b2Body* body;
         std::vector<float> key;  // what the fixtures were built from
         bool built = false;
     };
 
     Entry* Find(const Collider2D& c) {
-        auto it =
-            std::lower_bound(entries.begin(), entries.end(), c.Serial(),
-                             [](const auto& e, uint64_t s) { return e->collider->Serial() < s; });
+        auto it = std::lower_bound(entries.begin(), entries.end(), c.Serial(),
+                                   [](const auto& e, uint64_t s) { return e->serial < s; });
         return it != entries.end() && (*it)->collider == &c ? it->get() : nullptr;
+    }
+
+    // A removed collider only leaves a mark; the marks are swept out once they are half the
+    // list, so tearing down a level of n colliders costs about n steps, not n squared.
+    void Forget(Entry& entry) {
+        entry.collider = nullptr;
+        if (++removed * 2 > entries.size()) {
+            std::erase_if(entries, [](const auto& e) { return e->collider == nullptr; });
+            removed = 0;
+        }
     }
 
     // Node::LocalToWorld() of every node for one sync, each computed once: colliders of a level
@@ -83,6 +93,7 @@ struct Physics2D::Impl {
     void Sync() {
         StartMemo();
         for (auto& entry : entries) {
+            if (!entry->collider) continue;
             Collider2D& c = *entry->collider;
             if (!c.IsProbed()) continue;
             const Affine2 m = ToWorld(c.GetNode());
@@ -171,6 +182,7 @@ struct Physics2D::Impl {
 
     b2World b2w{b2Vec2(0, 0)};
     std::vector<std::unique_ptr<Entry>> entries;  // ascending serial
+    size_t removed = 0;                           // entries marked removed
     std::vector<Memo> memo;
     unsigned stamp = 0;
     size_t used = 0;
@@ -197,7 +209,8 @@ Physics2D::Physics2D(World& world) : impl_(std::make_unique<Impl>()) {
 
 Physics2D::~Physics2D() {
     for (auto& entry : impl_->entries)
-        if (entry->collider->physics_ == this) entry->collider->physics_ = nullptr;
+        if (entry->collider && entry->collider->physics_ == this)
+            entry->collider->physics_ = nullptr;
 }
 
 Collider2D* Physics2D::OverlapPoint(Vec2 worldPoint, int layerMask) const {
@@ -235,10 +248,14 @@ void Physics2D::Add(Collider2D& collider) {
     def.userData.pointer = reinterpret_cast<uintptr_t>(&collider);
     auto entry = std::make_unique<Impl::Entry>();
     entry->collider = &collider;
+    entry->serial = collider.Serial();
     entry->body = impl_->b2w.CreateBody(&def);
     auto& entries = impl_->entries;
-    auto at = std::lower_bound(entries.begin(), entries.end(), collider.Serial(),
-                               [](const auto& e, uint64_t s) { return e->collider->Serial() < s; });
+    // New colliders have the highest serial: they go at the end, at no cost.
+    auto at = entries.empty() || entries.back()->serial < entry->serial
+                  ? entries.end()
+                  : std::lower_bound(entries.begin(), entries.end(), entry->serial,
+                                     [](const auto& e, uint64_t s) { return e->serial < s; });
     entries.insert(at, std::move(entry));
     collider.physics_ = this;
 }
@@ -247,9 +264,8 @@ void Physics2D::Remove(Collider2D& collider) {
     Impl::Entry* entry = impl_->Find(collider);
     if (!entry) return;
     impl_->b2w.DestroyBody(entry->body);
-    auto& entries = impl_->entries;
-    entries.erase(std::find_if(entries.begin(), entries.end(),
-                               [&](const auto& e) { return e.get() == entry; }));
+    entry->body = nullptr;
+    impl_->Forget(*entry);
     if (collider.physics_ == this) collider.physics_ = nullptr;
 }
 

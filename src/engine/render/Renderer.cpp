@@ -1343,6 +1343,29 @@ struct Renderer::Impl {
             batches[batch].items.push_back({nullptr, alpha, {}, DrawItem::Kind::MaskEnd});
     }
 
+    // Whether `item` is a plain opaque rectangle over the whole canvas; its colour goes to
+    // `colour` when it is.
+    bool CoversCanvas(const DrawItem& item, const SDL_Rect& canvas, SDL_Color& colour) const {
+        const auto* image = dynamic_cast<const Image*>(item.component);
+        if (!image || ShapeFromSprite(image->sprite) != ShapeKind::Rect) return false;
+        if (image->type == ImageType::Filled && !(image->fillAmount >= 1)) return false;
+        Color c = image->color;
+        c.a *= item.alpha;
+        const SDL_Color sdlColour = ToSdl(c);
+        if (sdlColour.a != 255) return false;
+        const Node& node = image->GetNode();
+        const Affine2 m = worldToPixel * node.LocalToWorld();
+        if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d < 0)) return false;
+        const SDL_Rect box = Bounds(node);
+        const auto holds = [&canvas](const SDL_Rect& r) {
+            return r.x <= canvas.x && r.y <= canvas.y && r.x + r.w >= canvas.x + canvas.w &&
+                   r.y + r.h >= canvas.y + canvas.h;
+        };
+        if (!holds(box) || !holds(item.clip)) return false;
+        colour = sdlColour;
+        return true;
+    }
+
     void Evict() {
         for (auto it = texts.begin(); it != texts.end();) {
             if (frame - it->second.lastUsed <= kEvictAfterFrames) {
@@ -1437,18 +1460,42 @@ void Renderer::Draw(World& world) {
         r.scratch.clear();
     }
 
+    // A full page that hides all before it (a screen's opaque background) becomes the ground:
+    // nothing beneath it is drawn, and it is not drawn over the ground again.
+    SDL_Color ground = kCream;
+    size_t firstBatch = 0, firstItem = 0;
+    int openMasks = 0;
+    for (size_t b = 0; b < r.batches.size(); ++b)
+        for (size_t i = 0; i < r.batches[b].items.size(); ++i) {
+            const DrawItem& item = r.batches[b].items[i];
+            if (item.kind != DrawItem::Kind::Draw) {
+                openMasks += item.kind == DrawItem::Kind::MaskBegin ? 1 : -1;
+                continue;
+            }
+            if (openMasks == 0 && r.CoversCanvas(item, canvas, ground)) {
+                firstBatch = b;
+                firstItem = i + 1;
+            }
+        }
+
     SDL_RenderSetClipRect(r.sdl, nullptr);
     SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r.sdl, kInk.r, kInk.g, kInk.b, kInk.a);
-    SDL_RenderClear(r.sdl);
-    SDL_SetRenderDrawColor(r.sdl, kCream.r, kCream.g, kCream.b, kCream.a);
+    // Only the letterbox bars need the ink when the canvas does not fill the output.
+    if (canvas.x > 0 || canvas.y > 0 || canvas.w < outW || canvas.h < outH) {
+        SDL_SetRenderDrawColor(r.sdl, kInk.r, kInk.g, kInk.b, kInk.a);
+        SDL_RenderClear(r.sdl);
+    }
+    SDL_SetRenderDrawColor(r.sdl, ground.r, ground.g, ground.b, 255);
     SDL_RenderFillRect(r.sdl, &canvas);
     SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_BLEND);
 
     r.currentClip = {-1, -1, -1, -1};
     r.openMasks.clear();
-    for (const Batch& batch : r.batches)
-        for (const DrawItem& item : batch.items) r.DrawItemNow(world, item);
+    for (size_t b = firstBatch; b < r.batches.size(); ++b) {
+        const auto& items = r.batches[b].items;
+        for (size_t i = b == firstBatch ? firstItem : 0; i < items.size(); ++i)
+            r.DrawItemNow(world, items[i]);
+    }
     SDL_RenderSetClipRect(r.sdl, nullptr);
     if (offOutput) {
         SDL_SetRenderTarget(r.sdl, nullptr);

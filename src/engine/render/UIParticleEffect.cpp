@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -27,7 +28,15 @@ void UIParticleEffect::Clear() {
 
 void UIParticleEffect::Burst() {
     Random& random = GetWorld().GetRandom();
-    const int n = std::clamp(count, 0, kMaxParticles - static_cast<int>(particles_.size()));
+    const int room = kMaxParticles - static_cast<int>(particles_.size());
+    const int n = std::clamp(count, 0, room);
+    if (count > room && !capLogged_) {
+        capLogged_ = true;
+        Log::Warning("UIParticleEffect on " + GetNode().Name() + ": at most " +
+                     std::to_string(kMaxParticles) + " particles at once; " +
+                     std::to_string(count - n) + " of a burst of " + std::to_string(count) +
+                     " not made (said once)");
+    }
     for (int i = 0; i < n; ++i) {
         Particle p;
         const float angle =

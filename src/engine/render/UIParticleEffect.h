@@ -74,6 +74,7 @@ class UIParticleEffect : public Component {
 
     std::vector<Particle> particles_;
     bool playing_ = false;
+    bool capLogged_ = false;  // the cap is reported once per effect
     double nextBurst_ = 0;
 };
 
