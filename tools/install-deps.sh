@@ -1,19 +1,46 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of tools/packages.txt that are missing, as root or through sudo.
+# Installs the Debian packages that the given lists name (default: tools/packages.txt) and that
+# are missing, as root or through sudo. LAMPLIT_SKIP_INSTALL=1 skips it (a machine set up by
+# hand, or another distribution); without dpkg it checks the libraries with pkg-config and says
+# what is missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+lists=("$@")
+[[ ${#lists[@]} -eq 0 ]] && lists=("$here/packages.txt")
+
+if [[ "${LAMPLIT_SKIP_INSTALL:-0}" == "1" ]]; then
+    exit 0
+fi
+
+packages=()
+for list in "${lists[@]}"; do
+    while read -r pkg _; do
+        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+        packages+=("$pkg")
+    done < "$list"
+done
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+    # Not a Debian-like system: the build needs these libraries, whatever packages bring them.
+    missing=()
+    for lib in sdl2 SDL2_image SDL2_ttf SDL2_mixer sqlite3 libcurl box2d; do
+        pkg-config --exists "$lib" 2>/dev/null || missing+=("$lib")
+    done
+    if [[ ${#missing[@]} -gt 0 ]]; then
+        echo "error: no dpkg here, and pkg-config does not find: ${missing[*]}" >&2
+        echo "Install them (with their development files), or set LAMPLIT_SKIP_INSTALL=1." >&2
+        exit 1
+    fi
+    exit 0
+fi
 
 missing=()
-while read -r pkg; do
-    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+for pkg in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
         missing+=("$pkg")
     fi
-done < "$here/packages.txt"
-
-if [[ ${#missing[@]} -eq 0 ]]; then
-    exit 0
-fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing missing packages: ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
@@ -25,5 +52,7 @@ else
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update
-"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt (an unattended upgrade, say) may hold the lock for a while: wait for it.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+"${as_root[@]}" apt-get "${wait_lock[@]}" update
+"${as_root[@]}" apt-get "${wait_lock[@]}" install -y --no-install-recommends "${missing[@]}"

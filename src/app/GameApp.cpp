@@ -27,7 +27,11 @@ std::filesystem::path GameApp::FindAssetDir(const std::optional<std::filesystem:
             if (std::filesystem::is_directory(candidate / "Scenes", ec)) return candidate;
         }
     }
-    return LAMPLIT_ASSET_DIR;
+#ifdef LAMPLIT_SOURCE_ASSET_DIR
+    return LAMPLIT_SOURCE_ASSET_DIR;
+#else
+    return ec ? std::filesystem::path("assets") : exe.parent_path() / "../share/lamplit/assets";
+#endif
 }
 
 bool GameApp::Boot() {
@@ -47,7 +51,9 @@ bool GameApp::Boot() {
     const uint64_t seed = options_.seed.value_or(
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     world_->GetRandom().Seed(seed);
-    world_->GetResources().SetRoot(FindAssetDir(options_.assetDir));
+    const auto assetDir = FindAssetDir(options_.assetDir);
+    engine::Log::Info("Assets from " + assetDir.string());
+    world_->GetResources().SetRoot(assetDir);
     // Sound is heard only with a window; headless runs keep the silent device, which still
     // tracks what plays.
     if (!options_.headless) engine::InstallSdlAudio(*world_);
@@ -81,7 +87,9 @@ int GameApp::Run() {
         return WriteScreenshot() ? 0 : 1;
     }
     std::string error;
-    auto window = engine::SdlWindowBackend::Create({}, &error);
+    engine::WindowOptions windowOptions;
+    windowOptions.iconFile = (world_->GetResources().Root() / "icons/lamplit-64.png").string();
+    auto window = engine::SdlWindowBackend::Create(windowOptions, &error);
     if (!window) {
         std::cerr << "lamplit: cannot open a window: " << error << ".\n"
                   << "Use --headless to run without a display.\n";

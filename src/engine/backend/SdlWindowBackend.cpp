@@ -1,6 +1,7 @@
 #include "engine/backend/SdlWindowBackend.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,14 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Create(const WindowOptions& 
     if (!backend->window_) {
         if (error) *error = SDL_GetError();
         return nullptr;
+    }
+    if (!options.iconFile.empty()) {
+        if (SDL_Surface* icon = IMG_Load(options.iconFile.c_str())) {
+            SDL_SetWindowIcon(backend->window_, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            Log::Warning("The window icon " + options.iconFile + " cannot be read: " + IMG_GetError());
+        }
     }
     backend->sdl_ = SDL_CreateRenderer(
         backend->window_, -1,

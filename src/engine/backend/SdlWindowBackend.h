@@ -21,6 +21,8 @@ struct WindowOptions {
     std::string title = "Lamplit";
     int width = 540;
     int height = 960;
+    // A picture for the window's title bar and task switcher; none when empty or unreadable.
+    std::string iconFile;
 };
 
 class SdlWindowBackend : public Backend {
