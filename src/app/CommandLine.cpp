@@ -140,6 +140,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     app.add_flag("--tutorial", o.tutorial,
                  "With --level or --levels: the tutorial hand shows how to solve each level "
                  "(endless mode)");
+    app.add_flag("--trace-input", o.traceInput,
+                 "Log every touch the game takes and its clock (for scripts that drive the window)");
     // CLI11 wants the program name first and parses the rest in reverse.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

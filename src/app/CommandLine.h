@@ -31,6 +31,8 @@ struct GameOptions {
     // (--swap-levels 7,12) in the asset folder, then exit.
     std::vector<int> moveLevel;
     std::vector<int> swapLevels;
+    // Log every touch the game takes and its clock, for scripts that drive the window.
+    bool traceInput = false;
 };
 
 // Reads a list of level numbers such as "3,7,12-15"; empty, with the reason in `error`, when it

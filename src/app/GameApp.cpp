@@ -10,6 +10,7 @@
 #include "engine/backend/HeadlessBackend.h"
 #include "engine/backend/SdlWindowBackend.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/platform/DataDirectory.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/scene/Resources.h"
@@ -54,6 +55,7 @@ bool GameApp::Boot() {
     const auto assetDir = FindAssetDir(options_.assetDir);
     engine::Log::Info("Assets from " + assetDir.string());
     world_->GetResources().SetRoot(assetDir);
+    world_->Service<engine::Input>().SetTrace(options_.traceInput);
     // Sound is heard only with a window; headless runs keep the silent device, which still
     // tracks what plays.
     if (!options_.headless) engine::InstallSdlAudio(*world_);

@@ -25,6 +25,8 @@ TEST(CommandLineTest, ReadsEveryFlag) {
     EXPECT_EQ(p.options.seed, 9u);
     EXPECT_TRUE(p.options.printPrefs);
     EXPECT_FALSE(Parse({}).options.headless);
+    EXPECT_TRUE(Parse({"--trace-input"}).options.traceInput);
+    EXPECT_FALSE(Parse({}).options.traceInput);
 }
 
 TEST(CommandLineTest, ALevelOpensInTheBareFrame) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "gameplay/LevelSolver.h"
 #include "support/JourneyRig.h"
 #include "support/TestWorld.h"
+#include "support/WindowDriver.h"
 #include "support/X11Display.h"
 
 using namespace testing_support;
@@ -71,42 +71,16 @@ std::vector<PlannedTouch> TouchesFor(int number, std::string& problem) {
     return touches;
 }
 
-// xdotool commands that press at the touch's start, drag along its path a few pixels a frame,
-// hold the button still as long as the touch asks, let go and wait for the level to settle.
-// The window is 540 x 960: half a canvas unit a pixel, y down.
-std::string MouseCommands(const std::string& window, const PlannedTouch& touch) {
-    auto at = [&](engine::Vec2 c) {
-        std::ostringstream s;
-        s << " mousemove --window " << window << ' ' << std::lround((c.x + 540) / 2) << ' '
-          << std::lround((960 - c.y) / 2);
-        return s.str();
-    };
-    const Stroke& path = touch.path;
-    std::string commands = "xdotool" + at(path.front()) + " sleep 0.2 mousedown 1 sleep 0.1";
-    for (size_t i = 1; i < path.size(); ++i) {
-        const engine::Vec2 from = path[i - 1], to = path[i];
-        const int steps = std::max(1, static_cast<int>(engine::Vec2::Distance(from, to) / 16));
-        for (int k = 1; k <= steps; ++k)
-            commands += at(from + (to - from) * (static_cast<float>(k) / steps)) + " sleep 0.03";
-    }
-    std::ostringstream tail;
-    tail << " sleep " << touch.holdSeconds + 0.1 << " mouseup 1 sleep "
-         << std::min(touch.settleSeconds, kLongestSettle) + 0.1;
-    return commands + tail.str();
-}
-
 // Plays `touches` on level `level` in a real window on display `x` and checks the win is saved.
 void WinInWindow(const VirtualDisplay& x, int level, const std::vector<PlannedTouch>& touches) {
     TempDir dir;
-    Child game({LAMPLIT_BINARY, "--level", std::to_string(level), "--data-dir", dir.path.string()},
+    Child game({LAMPLIT_BINARY, "--level", std::to_string(level), "--data-dir", dir.path.string(),
+                "--trace-input"},
                {"DISPLAY=" + x.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(game.WaitFor("Window opened")) << game.seen;
-    const auto found =
-        OnDisplay(x.name, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
-    ASSERT_TRUE(found) << level;
-    const std::string window = found->substr(0, found->find('\n'));
+    WindowDriver mouse(game, x.name);
+    ASSERT_TRUE(mouse.FindWindow()) << level << ": " << mouse.Problem() << "\n" << game.seen;
     for (const PlannedTouch& touch : touches)
-        ASSERT_TRUE(OnDisplay(x.name, MouseCommands(window, touch))) << level;
+        ASSERT_TRUE(mouse.Play(touch, kLongestSettle)) << level << ": " << mouse.Problem();
     EXPECT_TRUE(game.WaitFor("Level " + std::to_string(level) + " solved")) << game.seen;
     game.Stop();
     auto prefs = engine::PrefStore::Open(dir.path / engine::kPrefStoreFileName);
@@ -166,11 +140,15 @@ GamePlan PlanTheFirstLevel() {
     return plan;
 }
 
-std::string Click(const std::string& window, engine::Vec2 at) {
-    PlannedTouch tap;
-    tap.path = {at};
-    tap.settleSeconds = 0.2;
-    return MouseCommands(window, tap);
+// Taps `at` now and then until `text` shows in the game's log (an advert's close button, which
+// answers only once its countdown is over); whether it did within `gameSeconds` of game time.
+bool TapUntil(WindowDriver& mouse, Child& game, engine::Vec2 at, const std::string& text,
+              double gameSeconds) {
+    for (double waited = 0; waited < gameSeconds; waited += 0.5) {
+        if (game.seen.find(text) != std::string::npos) return true;
+        if (!mouse.Tap(at) || !mouse.WaitGameSeconds(0.5)) return false;
+    }
+    return game.seen.find(text) != std::string::npos;
 }
 
 TEST(LevelWindowTest, TheMousePlaysFromHomeThroughLevelOneToTheNextPopup) {
@@ -182,42 +160,29 @@ TEST(LevelWindowTest, TheMousePlaysFromHomeThroughLevelOneToTheNextPopup) {
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
 
     TempDir dir;
-    Child game({LAMPLIT_BINARY, "--data-dir", dir.path.string()},
+    Child game({LAMPLIT_BINARY, "--data-dir", dir.path.string(), "--trace-input"},
                {"DISPLAY=" + x.name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(game.WaitFor("Window opened")) << game.seen;
-    const auto found =
-        OnDisplay(x.name, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
-    ASSERT_TRUE(found);
-    const std::string window = found->substr(0, found->find('\n'));
+    WindowDriver mouse(game, x.name);
+    ASSERT_TRUE(mouse.FindWindow()) << mouse.Problem() << "\n" << game.seen;
 
     ASSERT_TRUE(game.WaitFor("OpenUI HomePanel")) << game.seen;
     // The first open of a run shows an app-open advert: closed with its button once it may be.
     // Its close button sits at the top right of the canvas.
     const engine::Vec2 adClose{432, 852};
+    ASSERT_TRUE(mouse.WaitGameSeconds(0.2)) << mouse.Problem();
     if (game.seen.find("Displayed app open ad") != std::string::npos) {
-        bool closed = false;
-        for (int wait = 0; wait < 15 && !closed; ++wait) {
-            closed = game.WaitFor("Closed app open ad", 1000);
-            if (!closed) OnDisplay(x.name, Click(window, adClose));
-        }
-        ASSERT_TRUE(closed) << game.seen;
+        ASSERT_TRUE(TapUntil(mouse, game, adClose, "Closed app open ad", 15))
+            << mouse.Problem() << "\n" << game.seen;
     }
-    ASSERT_TRUE(OnDisplay(x.name, "xdotool sleep 0.8") &&
-                OnDisplay(x.name, Click(window, plan.play)));
+    ASSERT_TRUE(mouse.WaitGameSeconds(0.8) && mouse.Tap(plan.play)) << mouse.Problem();
     ASSERT_TRUE(game.WaitFor("OpenUI GameplayPanel")) << game.seen;
-    ASSERT_TRUE(OnDisplay(x.name, "xdotool sleep 0.8"));
-    for (const PlannedTouch& touch : plan.level1)
-        ASSERT_TRUE(OnDisplay(x.name, MouseCommands(window, touch)));
+    ASSERT_TRUE(mouse.WaitGameSeconds(0.8)) << mouse.Problem();
+    for (const PlannedTouch& touch : plan.level1) ASSERT_TRUE(mouse.Play(touch)) << mouse.Problem();
     ASSERT_TRUE(game.WaitFor("OnWinEndless")) << game.seen;
     // An interstitial may come first: its close button sits at the top right once it counts down.
-    bool popup = false;
-    for (int wait = 0; wait < 15 && !popup; ++wait) {
-        popup = game.WaitFor("OpenUI NextPopup", 1000);
-        if (!popup) OnDisplay(x.name, Click(window, adClose));
-    }
-    ASSERT_TRUE(popup) << game.seen;
-    ASSERT_TRUE(OnDisplay(x.name, "xdotool sleep 0.8") &&
-                OnDisplay(x.name, Click(window, plan.next)));
+    ASSERT_TRUE(TapUntil(mouse, game, adClose, "OpenUI NextPopup", 15))
+        << mouse.Problem() << "\n" << game.seen;
+    ASSERT_TRUE(mouse.WaitGameSeconds(0.8) && mouse.Tap(plan.next)) << mouse.Problem();
     EXPECT_TRUE(game.WaitFor("Levels/Level2", 5000)) << "the next button opens level 2";
     game.Stop();
     auto prefs = engine::PrefStore::Open(dir.path / engine::kPrefStoreFileName);

@@ -13,6 +13,7 @@
 #include "engine/render/Offscreen.h"
 #include "engine/render/PixelImage.h"
 #include "support/TestWorld.h"
+#include "support/WindowDriver.h"
 #include "support/X11Display.h"
 
 using namespace testing_support;
@@ -38,17 +39,15 @@ TEST(WindowTest, GalleryWindowHearsAClickAndMatchesTheHeadlessFrame) {
     const std::string& display = x.name;
 
     TempDir dir;
-    Child game(
-        {LAMPLIT_BINARY, "--scene", "Gallery", "--seed", "7", "--data-dir", dir.path.string()},
-        {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(game.WaitFor("Window opened")) << game.seen;
-    const auto found =
-        OnDisplay(display, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
-    ASSERT_TRUE(found);
-    const std::string windowId = found->substr(0, found->find('\n'));
+    Child game({LAMPLIT_BINARY, "--scene", "Gallery", "--seed", "7", "--data-dir",
+                dir.path.string(), "--trace-input"},
+               {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+    WindowDriver mouse(game, display);
+    ASSERT_TRUE(mouse.FindWindow()) << mouse.Problem() << "\n" << game.seen;
+    const std::string windowId = mouse.Window();
 
-    // The PLAY button sits at canvas (250, -450): half size in the 540x960 window.
-    ASSERT_TRUE(OnDisplay(display, "xdotool mousemove --window " + windowId + " 395 705 click 1"));
+    // The PLAY button sits at canvas (250, -450).
+    ASSERT_TRUE(mouse.Tap({250, -450})) << mouse.Problem();
     EXPECT_TRUE(game.WaitFor("Gallery button clicked")) << game.seen;
 
     // The click is heard before the frame that shows the button let go is on the screen, so

@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
@@ -46,6 +49,37 @@ TEST_F(InputTest, PointerEventsBecomeOnePhaseAFrame) {
 
     tw.Step();
     EXPECT_EQ(In().TouchCount(), 0);
+}
+
+// Scripts driving the window wait for these lines: one per frame with a touch, in the order
+// the game takes them, and the clock now and then while nothing touches.
+TEST_F(InputTest, TheTraceLogsEachFramesTouchAndTheClock) {
+    engine::LogCapture log;
+    In().SetTrace(true);
+    In().PointerDown(0, {10.4f, -20.6f});
+    tw.Step();
+    In().PointerMove(0, {40, 5});
+    tw.Step(2);
+    In().PointerUp(0, {41, 6});
+    tw.Step(12);
+    std::vector<std::string> touches;
+    int clocks = 0;
+    for (const auto& line : log.Lines()) {
+        if (line.text.rfind("Touch ", 0) == 0) touches.push_back(line.text);
+        clocks += line.text.rfind("Clock ", 0) == 0;
+    }
+    EXPECT_EQ(touches, (std::vector<std::string>{"Touch Began 10 -21 at 0.017",
+                                                 "Touch Moved 40 5 at 0.033",
+                                                 "Touch Stationary 40 5 at 0.050",
+                                                 "Touch Ended 41 6 at 0.067"}));
+    // A tenth of a second apart over 15 frames (0.25 s).
+    EXPECT_GE(clocks, 2) << log.Text();
+    EXPECT_LE(clocks, 3) << log.Text();
+
+    In().SetTrace(false);
+    In().PointerDown(0, {1, 1});
+    tw.Step(10);
+    EXPECT_EQ(log.CountContaining("Touch Began 1 1"), 0);
 }
 
 TEST_F(InputTest, AQuickTapIsSeenAsBeganThenEnded) {

@@ -62,14 +62,40 @@ struct Child {
     // Reads until `text` has been seen or the deadline passes (a hung program fails the test
     // instead of hanging it).
     bool WaitFor(const std::string& text, int deadlineMs = 20000) {
-        while (seen.find(text) == std::string::npos) {
-            pollfd p{out, POLLIN, 0};
-            if (poll(&p, 1, deadlineMs) <= 0) return false;
-            char buffer[4096];
-            const ssize_t n = read(out, buffer, sizeof buffer);
-            if (n <= 0) return seen.find(text) != std::string::npos;
-            seen.append(buffer, static_cast<size_t>(n));
+        while (seen.find(text) == std::string::npos)
+            if (!ReadMore(deadlineMs)) return seen.find(text) != std::string::npos;
+        return true;
+    }
+    // The next whole line after those already taken; nullopt when none comes in time.
+    std::optional<std::string> NextLine(int deadlineMs = 20000) {
+        for (;;) {
+            const size_t end = seen.find('\n', cursor);
+            if (end != std::string::npos) {
+                std::string line = seen.substr(cursor, end - cursor);
+                cursor = end + 1;
+                return line;
+            }
+            if (!ReadMore(deadlineMs)) return std::nullopt;
         }
+    }
+    // Whether a whole line is there to take without waiting.
+    bool LineReady() {
+        while (seen.find('\n', cursor) == std::string::npos)
+            if (!ReadMore(0)) return false;
+        return true;
+    }
+    // Where NextLine goes on from.
+    size_t cursor = 0;
+
+  private:
+    // One read of whatever the program printed; false when nothing came before the deadline.
+    bool ReadMore(int deadlineMs) {
+        pollfd p{out, POLLIN, 0};
+        if (poll(&p, 1, deadlineMs) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = read(out, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        seen.append(buffer, static_cast<size_t>(n));
         return true;
     }
 };

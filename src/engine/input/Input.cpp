@@ -1,7 +1,10 @@
 #include "engine/input/Input.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
+#include "engine/core/Log.h"
 #include "engine/input/HitTest.h"
 #include "engine/input/PointerTarget.h"
 #include "engine/scene/Component.h"
@@ -98,7 +101,27 @@ void Input::Tick(World& world) {
     else
         touch_.phase = TouchPhase::Stationary;
 
+    if (trace_) TraceFrame(world);
     if (hasTouch_) Dispatch(world);
+}
+
+void Input::TraceFrame(const World& world) {
+    static constexpr const char* kPhaseNames[] = {"Began", "Moved", "Stationary", "Ended",
+                                                  "Canceled"};
+    static constexpr double kClockEvery = 0.1;
+    const double now = world.GetClock().Time();
+    char line[96];
+    if (hasTouch_) {
+        std::snprintf(line, sizeof line, "Touch %s %ld %ld at %.3f",
+                      kPhaseNames[static_cast<int>(touch_.phase)], std::lround(touch_.position.x),
+                      std::lround(touch_.position.y), now);
+        Log::Info(line);
+    }
+    if (now >= nextTracedClock_) {
+        std::snprintf(line, sizeof line, "Clock %.3f", now);
+        Log::Info(line);
+        nextTracedClock_ = now + kClockEvery;
+    }
 }
 
 void Input::CancelPress() {

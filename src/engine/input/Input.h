@@ -73,6 +73,12 @@ class Input final : public FrameSystem {
     // focused input field can let go when the player taps elsewhere.
     Event<Component*> PointerPressed;
 
+    // Logs the touch of every frame that has one ("Touch Moved 120 -340 at 2.517": its phase,
+    // canvas position and the game clock) and the game clock every tenth of a second
+    // ("Clock 2.600"), so that a script driving the window can wait for the game to take each
+    // step it sends, and measure its waits on the game's own clock.
+    void SetTrace(bool on) { trace_ = on; }
+
     void Tick(World& world) override;
 
   private:
@@ -82,6 +88,7 @@ class Input final : public FrameSystem {
         Vec2 position;
     };
     void Dispatch(World& world);
+    void TraceFrame(const World& world);
 
     World& world_;
     std::vector<PointerEvent> queue_;
@@ -94,6 +101,8 @@ class Input final : public FrameSystem {
     bool hasTouch_ = false;
     Touch touch_;
     Ref<Component> pressed_;
+    bool trace_ = false;
+    double nextTracedClock_ = 0;
 };
 
 // The "is this finger over an interactive element" test (buttons, input fields, graphics with
