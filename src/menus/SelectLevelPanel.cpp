@@ -1,5 +1,7 @@
 #include "menus/SelectLevelPanel.h"
 
+#include <algorithm>
+
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Resources.h"
@@ -46,6 +48,7 @@ void SelectLevelPanel::OnFirstActive() {
                 control->SetUp(item);
         });
     built_ = true;
-    const int playing = data ? data->CurPlayingLevel() : 0;
-    recyclingList.MoveToIndex(playing / kColumns, kMoveSeconds);
+    // Level n is entry n - 1: the fourth level of a row is still that row's.
+    const int playing = data ? data->CurPlayingLevel() : 1;
+    recyclingList.MoveToIndex(std::max(0, playing - 1) / kColumns, kMoveSeconds);
 }

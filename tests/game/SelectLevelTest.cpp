@@ -247,6 +247,23 @@ TEST(SelectLevelFlowTest, OpeningMovesTheListToTheRowOfThePlayingLevelOverTwoSec
     EXPECT_FALSE(game.Button(37)->currentObject->ActiveSelf());
 }
 
+// The row of a level is (level - 1) / 4: the fourth level of a row glides to its own row, not
+// to the next one (which would leave it above the view).
+TEST(SelectLevelFlowTest, TheListGlidesToTheRowThatHoldsThePlayingLevel) {
+    struct Case {
+        int playing, row;
+    };
+    for (const Case c : {Case{8, 1}, Case{37, 9}, Case{40, 9}, Case{41, 10}, Case{1, 0}}) {
+        SCOPED_TRACE(c.playing);
+        Game game(60, 60, c.playing);
+        game.OpenSelection();
+        EXPECT_FLOAT_EQ(game.Scroll().ScrollOffset(), game.Grid().recyclingList.RowTop(c.row));
+        SelectLevelItem* current = game.Button(c.playing);
+        ASSERT_TRUE(current);
+        EXPECT_TRUE(current->currentObject->ActiveSelf());
+    }
+}
+
 TEST(SelectLevelFlowTest, AReachedLevelOpensBeneathAndTheSelectionSinksAway) {
     Game game(12, 5, 2);
     game.OpenSelection();
