@@ -17,6 +17,9 @@ bool PopupAnimControl::HasBox(const std::function<void()>& onComplete) {
 
 void PopupAnimControl::Open(std::function<void()> OnComplete, float delay) {
     if (!HasBox(OnComplete)) return;
+    // A shrink still on its way must not hide the popup that opens again (nor run what was to
+    // follow its close).
+    engine::Tween::Kill(Box);
     Box->SetLocalScale({0, 0, 0});
     engine::Tween::Scale(Box, engine::Vec3{1, 1, 1}, kPopSeconds)
         .SetEase(engine::Ease::OutBack)
@@ -26,6 +29,7 @@ void PopupAnimControl::Open(std::function<void()> OnComplete, float delay) {
 
 void PopupAnimControl::Close(std::function<void()> OnComplete, float delay) {
     if (!HasBox(OnComplete)) return;
+    engine::Tween::Kill(Box);
     engine::Tween::Scale(Box, engine::Vec3{0, 0, 0}, kPopSeconds)
         .SetEase(engine::Ease::InBack)
         .SetDelay(delay)

@@ -1,5 +1,6 @@
 #pragma once
-// Grows a popup's box out of nothing when it opens and shrinks it away when it closes.
+// Grows a popup's box out of nothing when it opens and shrinks it away when it closes. Either
+// movement stops the other if it is still on its way, completion and all: the last call wins.
 
 #include <functional>
 

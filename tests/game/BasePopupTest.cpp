@@ -132,6 +132,24 @@ TEST_F(BasePopupTest, TheGuardCoversTheGrowInAndTheShrinkAndThenComesAfterBoth) 
     }
 }
 
+// Opened again while it shrinks (its button tapped again, say): the shrink that was on its way
+// neither hides the popup nor runs its action once the new opening has begun.
+TEST_F(BasePopupTest, APopupOpenedAgainWhileItShrinksStaysOpen) {
+    Make(true);
+    popup->OpenAnimated();
+    tw.Run(0.6);
+    popup->CloseThen();
+    tw.Run(0.3);
+    popup->OpenAnimated();
+    tw.Run(1.5);
+    EXPECT_TRUE(popup->GetNode().ActiveSelf());
+    EXPECT_EQ(popup->Anim->Box->LocalScale().x, 1) << "grown in again";
+    EXPECT_EQ(seen.then, 0);
+    EXPECT_EQ(seen.opened, 2);
+    EXPECT_FALSE(popup->IsAnimRuning);
+    EXPECT_TRUE(popup->AcceptTap());
+}
+
 TEST_F(BasePopupTest, AMissingAnimIsLoggedOnlyByThePopupsThatSaySo) {
     Make(false);
     popup->OpenAnimated();
@@ -248,6 +266,23 @@ TEST_P(PopupPressTest, AnAcceptedPressPlaysExactlyOneClick) {
     rig.tw.Run(0.6);
     EXPECT_EQ(audio->Clicks(), before + click) << "and no more until it has finished";
     EXPECT_EQ(rig.IsShown(c.screen), c.press != Press::Closes);
+}
+
+// A popup opened again as it shrinks away from a closing press stays open, and closes again.
+TEST_P(PopupPressTest, OpenedAgainWhileItShrinksItStaysOpen) {
+    const PressCase& c = GetParam();
+    if (c.press != Press::Closes) return;
+    BaseUIMenu* popup = rig.Canvas().OpenUI(c.screen, c.args, CanvasManager::kOnTop);
+    ASSERT_TRUE(popup);
+    rig.tw.Run(0.6);
+    Press(*popup, c);
+    rig.tw.Run(0.25);
+    ASSERT_EQ(rig.Canvas().OpenUI(c.screen, c.args, CanvasManager::kOnTop), popup);
+    rig.tw.Run(1);
+    EXPECT_TRUE(rig.IsShown(c.screen)) << "the earlier close hid it";
+    Press(*popup, c);
+    rig.tw.Run(0.6);
+    EXPECT_FALSE(rig.IsShown(c.screen)) << "and it closes again";
 }
 
 using Rate = RatePopupControl;
