@@ -6,6 +6,7 @@
 
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
+#include "engine/platform/AppLifecycle.h"
 #include "engine/platform/DateTime.h"
 #include "engine/scene/World.h"
 #include "menus/HomePanelControl.h"
@@ -42,14 +43,28 @@ int Clamp32(int64_t v) {
 
 }  // namespace
 
+void LuckySpinControl::OnCreated() {
+    engine::Ref<LuckySpinControl> self(this);
+    resumeSubscription_ =
+        GetWorld().Service<engine::AppLifecycle>().ApplicationPause += [self](bool paused) {
+            LuckySpinControl* popup = self.Get();
+            if (popup && !paused && !popup->spinning_) popup->SetTimeCountDown();
+        };
+}
+
+void LuckySpinControl::OnDestroyed() {
+    if (auto* lifecycle = GetWorld().FindService<engine::AppLifecycle>())
+        lifecycle->ApplicationPause -= resumeSubscription_;
+}
+
 void LuckySpinControl::OnFirstActive() {
     WireButton(CloseButton, &LuckySpinControl::CloseBtnOnClick);
     WireButton(SpinButton, &LuckySpinControl::SpinBtnOnClick);
-    SetTimeCountDown();
 }
 
 void LuckySpinControl::Init(const engine::Args&) {
     closing_ = false;
+    if (!spinning_) SetTimeCountDown();
     OpenAnimated("LuckySpinControl: no open animation; the popup is shown at once");
     if (lampFrame) lampFrame->UpdateLamp();
 }

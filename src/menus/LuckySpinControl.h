@@ -45,7 +45,8 @@ class LuckySpinControl : public BasePopup {
     engine::Node* timeFrame = nullptr;
     engine::Text* outLineSpinText = nullptr;
 
-    // initParams are not used. The button and the countdown keep their state.
+    // initParams are not used. Unless the wheel is turning, the button and the countdown are
+    // worked out again from the last free spin (time passed while the game stood still counts).
     void Init(const engine::Args& initParams) override;
     void OnBackClick() override;
 
@@ -71,6 +72,8 @@ class LuckySpinControl : public BasePopup {
     }
 
   protected:
+    void OnCreated() override;
+    void OnDestroyed() override;
     void OnFirstActive() override;
     // A spin started while the box was still growing keeps the popup from closing.
     void OnOpened() override;
@@ -85,4 +88,6 @@ class LuckySpinControl : public BasePopup {
     // The countdown to the next free spin is running: an ad spin that ends after it ran out
     // hands the free spin over rather than an ad state with nothing left to count.
     bool countingDown_ = false;
+    // The game clock stops while the app is away; the wall clock does not.
+    int resumeSubscription_ = 0;
 };

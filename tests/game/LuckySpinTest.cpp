@@ -15,6 +15,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AppLifecycle.h"
 #include "engine/platform/DateTime.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/render/Graphic.h"
@@ -194,6 +195,54 @@ TEST_F(LuckySpinTest, AFreeSpinAtTenTakesThirteenSecondsAndStartsTheDaysCountdow
     EXPECT_EQ(Countdown(), "23:59:47");
     Live(1);
     EXPECT_EQ(Countdown(), "23:59:46");
+}
+
+// Time away from the game (the window minimised: no frames, the game clock stands still) counts
+// for the wheel: when the popup is shown again, or the game resumes with it up, the state and
+// the countdown come from the wall clock and the last free spin.
+TEST(LuckySpinTimeAwayTest, CountsWhenThePopupShowsAgainOrTheGameResumes) {
+    struct Case {
+        const char* name;
+        double hoursAway;
+        bool reopen;  // closed before the time away and opened after it; else up and paused
+        const char* countdown;  // empty: the free spin is due
+    };
+    const Case cases[] = {
+        {"a day away, opened again", 24, true, ""},
+        {"a day away, up all along", 24, false, ""},
+        {"two hours away, opened again", 2, true, "21:59:"},
+        {"two hours away, up all along", 2, false, "21:59:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Rig : LuckySpinTest {
+            void TestBody() override {}
+        } t;
+        ASSERT_TRUE(t.Open());
+        t.Tap(t.popup->SpinButton);
+        t.Live(kSpinSeconds + 0.2);
+        t.ExpectAdState();
+        if (c.reopen) {
+            t.Tap(t.popup->CloseButton);
+            t.Live(0.6);
+        }
+        // Closed, the wall clock alone jumps (the device slept the game without a word); up, the
+        // game is paused meanwhile.
+        engine::AppLifecycle& app = t.rig.tw->Service<engine::AppLifecycle>();
+        if (!c.reopen) app.SetPaused(true);
+        t.rig.tw.clock.Advance(c.hoursAway * 3600);
+        if (!c.reopen) app.SetPaused(false);
+        t.Live(0.1);
+        if (c.reopen) {
+            ASSERT_TRUE(t.Open());
+        }
+        if (*c.countdown) {
+            t.ExpectAdState();
+            EXPECT_EQ(t.Countdown().rfind(c.countdown, 0), 0u) << t.Countdown();
+        } else {
+            t.ExpectFreeState();
+        }
+    }
 }
 
 // The state comes from the last free spin when the popup first opens in a run.
@@ -468,11 +517,12 @@ TEST_F(LuckySpinTest, CloseWaitsForTheWheelThenShowsTheNewTotalAtHome) {
     EXPECT_FALSE(rig.IsShown(UIConfig::LuckySpinPopup));
     EXPECT_FALSE(popup->IsAnimRuning);
 
-    // The countdown went on while it was away; opened again it shows where it is.
+    // The countdown went on while it was away; opened again it shows where it is, worked out
+    // from the wall clock (to the whole second, where the running count was a fraction behind).
     Live(10);
     ASSERT_TRUE(Open());
     ExpectAdState();
-    EXPECT_EQ(popup->timerCount->CurrentSecond(), 86400 - 13 - 11 - 1);
+    EXPECT_NEAR(popup->timerCount->CurrentSecond(), 86400 - 13 - 11 - 1, 1);
 }
 
 TEST_F(LuckySpinTest, CloseWaitsForTheGrowInAndForASpinStartedDuringIt) {
