@@ -17,6 +17,16 @@ DynamicDataControl* DynamicDataControl::Ins = nullptr;
 namespace {
 constexpr int kFirstRunLamps = 50;
 constexpr int kCalendarDays = 7;
+
+// Beside the days of the month of earlier builds ("DayClaimDaily", "DayAdvanceDaily"), the whole
+// dates of the last claim and the last advance: a month later the day of the month comes back.
+constexpr const char* kDateClaimDaily = "DateClaimDaily";
+constexpr const char* kDateAdvanceDaily = "DateAdvanceDaily";
+constexpr const char* kDayAdvanceDaily = "DayAdvanceDaily";
+
+int DateNumber(const engine::DateTime& t) {
+    return t.Year() * 10000 + t.Month() * 100 + t.Day();
+}
 }  // namespace
 
 void DynamicDataControl::OnCreated() {
@@ -33,9 +43,12 @@ void DynamicDataControl::OnFirstActive() {
 
 void DynamicDataControl::Load() {
     engine::PrefStore& prefs = GetWorld().Prefs();
-    NowDay = GetWorld().LocalNow().Day();
+    const engine::DateTime today = GetWorld().LocalNow();
+    NowDay = today.Day();
+    NowDate = DateNumber(today);
     curDaily = prefs.GetInt("CurDaily", 1);
     dayClaimDaily = prefs.GetInt("DayClaimDaily", 0);
+    dateClaimDaily = prefs.GetInt(kDateClaimDaily, 0);
     AdvanceCalendarIfNewDay();
     daySpin = prefs.GetInt("DaySpin", 0);
     if (prefs.GetInt("isFirst", 0) == 0) {
@@ -61,15 +74,26 @@ void DynamicDataControl::Load() {
     }
 }
 
-// The calendar moves on when the game starts on a day of the month other than the last claim
-// day, and at most once on any such day: "DayAdvanceDaily" remembers the day of the last
-// advance, so a second start on the same day does not skip a reward.
+// The calendar moves on when the game starts on another date than that of the last claim, and
+// at most once on any such date: the date of the last advance is kept, so a second start on the
+// same day does not skip a reward. Where only the days of the month are stored (an earlier
+// build), they are compared instead.
 void DynamicDataControl::AdvanceCalendarIfNewDay() {
-    if (dayClaimDaily == 0 || dayClaimDaily == NowDay) return;
+    if (dayClaimDaily == 0 && dateClaimDaily == 0) return;
+    if (ClaimedToday()) return;
     engine::PrefStore& prefs = GetWorld().Prefs();
-    if (prefs.GetInt("DayAdvanceDaily", 0) == NowDay) return;
+    const bool advancedToday = prefs.HasKey(kDateAdvanceDaily)
+                                   ? prefs.GetInt(kDateAdvanceDaily, 0) == NowDate
+                                   : prefs.GetInt(kDayAdvanceDaily, 0) == NowDay;
+    if (advancedToday) return;
     SetCurDaily(curDaily + 1);
-    prefs.SetInt("DayAdvanceDaily", NowDay);
+    prefs.SetInt(kDayAdvanceDaily, NowDay);
+    prefs.SetInt(kDateAdvanceDaily, NowDate);
+}
+
+bool DynamicDataControl::ClaimedToday() const {
+    if (dateClaimDaily != 0) return dateClaimDaily == NowDate;
+    return dayClaimDaily != 0 && dayClaimDaily == NowDay;
 }
 
 void DynamicDataControl::SetCurLevel(int v) {
@@ -104,8 +128,14 @@ void DynamicDataControl::SetCurDaily(int v) {
 }
 
 void DynamicDataControl::SetDayClaimDaily(int v) {
+    engine::PrefStore& prefs = GetWorld().Prefs();
     dayClaimDaily = v;
-    GetWorld().Prefs().SetInt("DayClaimDaily", v);
+    prefs.SetInt("DayClaimDaily", v);
+    dateClaimDaily = v != 0 && v == NowDay ? NowDate : 0;
+    if (dateClaimDaily != 0)
+        prefs.SetInt(kDateClaimDaily, dateClaimDaily);
+    else
+        prefs.DeleteKey(kDateClaimDaily);
 }
 
 void DynamicDataControl::SetLamp(int v) {

@@ -20,6 +20,8 @@ class DynamicDataControl : public engine::Component {
 
     // Day of the month of the device's local date when the store loaded.
     int NowDay = 0;
+    // That whole local date, as the number yyyymmdd (20261229).
+    int NowDate = 0;
     // Plays handed to the IQ meter of the next-level popup; not stored.
     int countPlay = 0;
     bool IsLoaded = false;
@@ -40,7 +42,14 @@ class DynamicDataControl : public engine::Component {
     // Only moves forward; a day past 7 wraps to 1.
     void SetCurDaily(int v);
     int DayClaimDaily() const { return dayClaimDaily; }
+    // The day of the month of the last claim (0: none). Today's day stands for today's date;
+    // any other day leaves only the day of the month known, as an earlier build stored it.
     void SetDayClaimDaily(int v);
+    // Whether the daily reward was claimed on today's date (on today's day of the month, for a
+    // claim stored by an earlier build, which kept no more than that).
+    bool ClaimedToday() const;
+    // Stores today as the date of the last claim.
+    void ClaimToday() { SetDayClaimDaily(NowDay); }
     int Lamp() const { return lamp; }
     void SetLamp(int v);
     // Lamps won: added and stored; a count near the top of the range (a damaged store) stays
@@ -75,6 +84,7 @@ class DynamicDataControl : public engine::Component {
     int findItemCurPlayingLevel = -1;
     int curDaily = 1;
     int dayClaimDaily = 0;
+    int dateClaimDaily = 0;  // yyyymmdd; 0 when only the day of the month is known
     int lamp = 0;
     int daySpin = 0;
 };

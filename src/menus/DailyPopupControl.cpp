@@ -62,7 +62,7 @@ void DailyPopupControl::CheckClaim(int day, int count, engine::Node* pos, DailyI
         ShowClaimable(false);
         return;
     }
-    if (data->DayClaimDaily() != data->NowDay) {
+    if (!data->ClaimedToday()) {
         ShowClaimable(true);
         lampPos = pos;
         lampCount = count;
@@ -79,7 +79,7 @@ void DailyPopupControl::ClaimBtnOnClick() {
         engine::Log::Warning("DailyPopupControl: no player data store; the claim is dropped");
         return;
     }
-    data->SetDayClaimDaily(data->NowDay);
+    data->ClaimToday();
     data->AddLamp(lampCount);
     if (lampFrame) lampFrame->PlusLampEffect(lampPos);
     ShowClaimable(false);

@@ -284,6 +284,78 @@ TEST_F(DailyPopupRestartTest, AClaimSurvivesARestartOnTheSameDay) {
     ExpectClaimable(false);
 }
 
+// Whole dates decide, not days of the month: a claim on the 29th and a start on the 29th of the
+// next month is a new day (the next tile, claimable), and so is the same day of the month after
+// an advance without a claim. Stored data of earlier builds (the days of the month alone) still
+// works.
+TEST_F(DailyPopupRestartTest, AClaimOrAnAdvanceAMonthBackIsAnotherDay) {
+    struct Date {
+        int year, month, day;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Date> startsAfterTheClaim;  // the player only looks at the calendar
+        int today;                              // the calendar day on the last start
+        bool claimable;
+    };
+    const Case cases[] = {
+        {"the same day a month later", {{2027, 1, 29}}, 2, true},
+        {"a day later, then that day a month later", {{2026, 12, 30}, {2027, 1, 30}}, 3, true},
+        {"a day later, twice", {{2026, 12, 30}, {2026, 12, 30}}, 2, true},
+        {"the same day", {{2026, 12, 29}}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path);
+        std::filesystem::create_directories(dir.path);
+        rig.tw.SetLocalNow(2026, 12, 29);
+        Start();
+        ASSERT_TRUE(Open());
+        rig.Tap(popup->ClaimButton);
+        for (const Date& d : c.startsAfterTheClaim) {
+            rig.tw.SetLocalNow(d.year, d.month, d.day);
+            Start();
+        }
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(Data().CurDaily(), c.today);
+        ExpectClaimable(c.claimable);
+        const int lamps = Data().Lamp();
+        rig.Tap(popup->ClaimButton);
+        EXPECT_EQ(Data().Lamp(), lamps + (c.claimable ? Tile(c.today).count : 0));
+    }
+}
+
+TEST_F(DailyPopupRestartTest, DaysOfTheMonthStoredByAnEarlierBuildStillCount) {
+    struct Case {
+        const char* name;
+        int claimDay, advanceDay, startDay;
+        int today;
+        bool claimable;
+    };
+    const Case cases[] = {
+        {"claimed today", 12, 0, 12, 3, false},
+        {"claimed yesterday, advanced today", 11, 12, 12, 3, true},
+        {"claimed yesterday, not yet advanced", 11, 0, 12, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path);
+        std::filesystem::create_directories(dir.path);
+        {
+            auto prefs = engine::PrefStore::Open(dir.path / "prefs.db");
+            prefs->SetInt("isFirst", 1);
+            prefs->SetInt("CurDaily", 3);
+            prefs->SetInt("DayClaimDaily", c.claimDay);
+            if (c.advanceDay) prefs->SetInt("DayAdvanceDaily", c.advanceDay);
+        }
+        rig.tw.SetLocalNow(2027, 3, c.startDay);
+        Start();
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(Data().CurDaily(), c.today);
+        ExpectClaimable(c.claimable);
+    }
+}
+
 // The popup drawn as the player sees it: nothing cut off, the claim button's face in its
 // state's colour. With LAMPLIT_SHOTS_DIR set the frames are kept there as PNG files.
 TEST_F(DailyPopupTest, DrawnWithEveryTextInsideItsBox) {

@@ -114,7 +114,7 @@ TEST_F(DataStoreTest, CalendarAdvancesOncePerNewDay) {
         {"day after the claim", 12, 3, 13, 4},
         {"never claimed", 0, 1, 13, 1},
         {"day 7 wraps", 12, 7, 13, 1},
-        {"same day of a later month", 5, 2, 5, 2},
+        {"same day of a later month, stored by an earlier build", 5, 2, 5, 2},
     };
     for (const Case& c : cases) {
         Wipe();
