@@ -88,7 +88,7 @@ void SettingPopupControl::OnFirstActive() {
 
     // Read once: from here on only this popup's switches change them.
     if (SoundManager::Ins) {
-        ShowSwitch(SoundButton, SoundSprites, SoundManager::Ins->IsSFXOn(), "SoundButton");
+        ShowSound(SoundManager::Ins->IsSFXOn());
         ShowSwitch(MusicButton, MusicSprites, SoundManager::Ins->IsMusicOn(), "MusicButton");
     } else {
         engine::Log::Warning("SettingPopup: no sound manager; the sound switches show as set");
@@ -114,7 +114,13 @@ void SettingPopupControl::OnSoundButtonClick() {
     // The click goes first: switching effects off cuts it short, switching them on lets it ring.
     if (!AcceptTap()) return;
     if (!SoundManager::Ins) return;
-    ShowSwitch(SoundButton, SoundSprites, SoundManager::Ins->TurnOnOffSFX(), "SoundButton");
+    ShowSound(SoundManager::Ins->TurnOnOffSFX());
+}
+
+void SettingPopupControl::ShowSound(bool on) {
+    ShowSwitch(SoundButton, SoundSprites, on, "SoundButton");
+    const size_t index = on ? 1 : 0;
+    if (SoundIcon && index < SoundIconSprites.size()) SoundIcon->SetSprite(SoundIconSprites[index]);
 }
 
 void SettingPopupControl::OnMusicButtonClick() {

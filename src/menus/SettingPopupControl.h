@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/input/Button.h"
+#include "engine/render/Graphic.h"
 #include "ui/BasePopup.h"
 
 class SettingPopupControl : public BasePopup {
@@ -25,6 +26,10 @@ class SettingPopupControl : public BasePopup {
     std::vector<std::string> SoundSprites;
     std::vector<std::string> MusicSprites;
     std::vector<std::string> VibrateSprites;
+    // The sound row's icon and its pictures, [0] off (a struck speaker), [1] on: the switch's
+    // state shows in the icon too, not by the switch's colour alone.
+    engine::Image* SoundIcon = nullptr;
+    std::vector<std::string> SoundIconSprites;
     int currentGameplayScene = kHome;
 
     // [scene]: where it was opened from; decides whether the home button shows.
@@ -43,6 +48,8 @@ class SettingPopupControl : public BasePopup {
         f.Field("SoundSprites", &SettingPopupControl::SoundSprites);
         f.Field("MusicSprites", &SettingPopupControl::MusicSprites);
         f.Field("VibrateSprites", &SettingPopupControl::VibrateSprites);
+        f.Field("SoundIcon", &SettingPopupControl::SoundIcon);
+        f.Field("SoundIconSprites", &SettingPopupControl::SoundIconSprites);
     }
 
   protected:
@@ -50,6 +57,7 @@ class SettingPopupControl : public BasePopup {
 
   private:
     void LayOutBottomRow();
+    void ShowSound(bool on);
     void OnCloseButtonClick();
     void OnSoundButtonClick();
     void OnMusicButtonClick();

@@ -373,7 +373,7 @@ TEST_F(DailyPopupTest, DrawnWithEveryTextInsideItsBox) {
         return image;
     };
     const engine::Vec2 claimAt = ScreenRig::At(popup->ClaimButton->GetNode()) + engine::Vec2{0, 40};
-    const testing_support::Rgb green{0x3C, 0xB3, 0x71};
+    const testing_support::Rgb green{0x2E, 0x9A, 0x5E};
     EXPECT_EQ(testing_support::PixelAt(draw("daily_first_run.png"), claimAt), green);
     rig.Tap(popup->ClaimButton);
     draw("daily_lamps_flying.png", 0.6);

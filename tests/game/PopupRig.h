@@ -71,8 +71,8 @@ inline int Complaints(const engine::LogCapture& log, std::string_view word) {
 }
 
 // The faces of the reward buttons: go (success green), off (locked grey), a video (violet).
-inline constexpr engine::Color kGreen{0x3C / 255.0f, 0xB3 / 255.0f, 0x71 / 255.0f, 1};
-inline constexpr engine::Color kGrey{0xB8 / 255.0f, 0xB3 / 255.0f, 0xC8 / 255.0f, 1};
+inline constexpr engine::Color kGreen{0x2E / 255.0f, 0x9A / 255.0f, 0x5E / 255.0f, 1};
+inline constexpr engine::Color kGrey{0x8E / 255.0f, 0x88 / 255.0f, 0xA3 / 255.0f, 1};
 inline constexpr engine::Color kViolet{0x7B / 255.0f, 0x5C / 255.0f, 0xFF / 255.0f, 1};
 
 }  // namespace testing_support

@@ -264,6 +264,37 @@ TEST(SelectLevelFlowTest, TheListGlidesToTheRowThatHoldsThePlayingLevel) {
     }
 }
 
+// The mouse wheel over the grid (over a level button too) moves it a notch at a time, never
+// past either end; over the screen's top bar it moves nothing.
+TEST(SelectLevelFlowTest, TheMouseWheelScrollsTheGrid) {
+    Game game(60, 5, 1);
+    game.OpenSelection();
+    engine::ScrollRect& scroll = game.Scroll();
+    ASSERT_EQ(scroll.ScrollOffset(), 0);
+    const float notch = scroll.scrollSensitivity;
+    ASSERT_GT(notch, 0);
+    const engine::Vec2 overAButton = ScreenRig::At(game.Button(2)->GetNode());
+    struct Case {
+        engine::Vec2 at;
+        float notches;
+        float offset;
+    };
+    const float end = scroll.MaxScrollOffset();
+    const Case cases[] = {
+        {overAButton, -3, 3 * notch},  // towards the player: down the grid
+        {overAButton, 1, 2 * notch},
+        {ScreenRig::At(game.Selection()->BackButton->GetNode()), -1, 2 * notch},
+        {overAButton, -1000, end},
+        {overAButton, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        game.rig.Input().Scrolled(c.at, c.notches);
+        game.rig.tw.Step(2);
+        EXPECT_FLOAT_EQ(scroll.ScrollOffset(), c.offset) << c.notches;
+    }
+    EXPECT_FALSE(game.rig.IsShown("GameplayPanel")) << "a wheel over a button is no tap";
+}
+
 TEST(SelectLevelFlowTest, AReachedLevelOpensBeneathAndTheSelectionSinksAway) {
     Game game(12, 5, 2);
     game.OpenSelection();

@@ -152,6 +152,31 @@ TEST_F(PopupTest, SwitchesAreStoredAndTheirPicturesFollow) {
     EXPECT_TRUE(rig.IsShown("SettingPopup")) << "the switches leave it open";
 }
 
+// The sound row's speaker says the switch's state, as the switch does: struck through when off.
+TEST_F(PopupTest, TheSoundIconShowsTheSwitchsState) {
+    for (const int stored : {1, 0}) {
+        SCOPED_TRACE(stored);
+        rig.UsePrefs(engine::PrefStore::InMemory());
+        audio = testing_support::RecordAudio(rig);
+        rig.tw->Prefs().SetInt("IsSFXOn", stored);
+        Start();
+        rig.Tap(HomePanelControl::Ins->SettingButton);
+        rig.tw.Run(0.6);
+        auto* popup = rig.Screen<SettingPopupControl>("SettingPopup");
+        ASSERT_TRUE(popup);
+        const engine::Node* node = popup->GetNode().Find("Box/SoundButton/Icon");
+        ASSERT_TRUE(node);
+        const auto* icon = node->GetComponent<engine::Image>();
+        ASSERT_TRUE(icon);
+        const std::string on = "emoji:🔊", off = "emoji:🔇";
+        EXPECT_EQ(icon->Sprite(), stored ? on : off);
+        rig.Tap(popup->SoundButton);
+        EXPECT_EQ(icon->Sprite(), stored ? off : on);
+        rig.Tap(popup->SoundButton);
+        EXPECT_EQ(icon->Sprite(), stored ? on : off);
+    }
+}
+
 // Switching effects off cuts its own click short: the click starts while effects are still on.
 TEST_F(PopupTest, SoundSwitchClicksBeforeItSwitches) {
     Start();

@@ -210,6 +210,16 @@ bool SdlWindowBackend::Handle(World& world, const SDL_Event& event) {
                                                  static_cast<float>(event.button.y)));
             }
             break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            float notches = static_cast<float>(event.wheel.y);
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (notches != 0)
+                world.Service<Input>().Scrolled(
+                    WindowToCanvas(static_cast<float>(x), static_cast<float>(y)), notches);
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

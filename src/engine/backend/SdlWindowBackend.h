@@ -1,6 +1,6 @@
 #pragma once
 // A desktop window on SDL2: the portrait canvas letterboxed into a resizable, HiDPI-aware
-// window, frames paced by vsync. Mouse and touch become pointer events in canvas units for
+// window, frames paced by vsync. Mouse, wheel and touch become pointer events in canvas units for
 // engine::Input; minimising pauses the app (no frames run) until the window is restored.
 
 #include <memory>

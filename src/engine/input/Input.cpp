@@ -8,6 +8,7 @@
 #include "engine/input/HitTest.h"
 #include "engine/input/PointerTarget.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Node.h"
 
 namespace engine {
 
@@ -30,6 +31,9 @@ void Input::PointerUp(int fingerId, Vec2 canvasPos) {
 }
 void Input::PointerCancel(int fingerId) {
     queue_.push_back({PointerEvent::Kind::Cancel, fingerId, {}});
+}
+void Input::Scrolled(Vec2 canvasPos, float notches) {
+    scrolls_.push_back({canvasPos, notches});
 }
 void Input::KeyPressed(Key key) {
     keysQueued_.push_back(key);
@@ -103,6 +107,26 @@ void Input::Tick(World& world) {
 
     if (trace_) TraceFrame(world);
     if (hasTouch_) Dispatch(world);
+    DispatchScrolls(world);
+}
+
+void Input::DispatchScrolls(World& world) {
+    const std::vector<ScrollEvent> scrolls = std::move(scrolls_);
+    scrolls_.clear();
+    for (const ScrollEvent& e : scrolls) {
+        for (Node* node = TopInteractiveNode(world, e.position); node; node = node->Parent()) {
+            if (!node->ActiveInTree()) break;
+            bool taken = false;
+            for (Component* c : node->GetComponents<Component>()) {
+                auto* target = dynamic_cast<PointerTarget*>(c);
+                if (target && c->IsActiveAndEnabled() && target->OnScroll(e.position, e.notches)) {
+                    taken = true;
+                    break;
+                }
+            }
+            if (taken) break;
+        }
+    }
 }
 
 void Input::TraceFrame(const World& world) {

@@ -47,6 +47,10 @@ class Input final : public FrameSystem {
     void PointerMove(int fingerId, Vec2 canvasPos);
     void PointerUp(int fingerId, Vec2 canvasPos);
     void PointerCancel(int fingerId);
+    // The mouse wheel turned by `notches` with the mouse at `canvasPos` (positive: away from the
+    // player). Handed, at the next frame, to the element under the mouse or the nearest one
+    // above it that takes scrolling.
+    void Scrolled(Vec2 canvasPos, float notches);
     void KeyPressed(Key key);
     // For the focused input field.
     void TextEntered(std::string utf8);
@@ -88,10 +92,16 @@ class Input final : public FrameSystem {
         Vec2 position;
     };
     void Dispatch(World& world);
+    void DispatchScrolls(World& world);
     void TraceFrame(const World& world);
 
     World& world_;
     std::vector<PointerEvent> queue_;
+    struct ScrollEvent {
+        Vec2 position;
+        float notches;
+    };
+    std::vector<ScrollEvent> scrolls_;
     std::vector<Key> keysQueued_;
     std::vector<Key> keysThisFrame_;
     std::string textQueued_;

@@ -1,6 +1,7 @@
 #pragma once
 // What an interactive element hears from the input dispatch: the press that lands on it, the
-// release of that press (inside or not), and a click when the release is inside too.
+// release of that press (inside or not), a click when the release is inside too, and the mouse
+// wheel turned over it.
 
 #include "engine/core/Math.h"
 
@@ -19,6 +20,10 @@ class PointerTarget {
     virtual void OnPointerUp(Vec2 /*canvasPos*/) {}
     // Lifted over the same element that was pressed.
     virtual void OnPointerClick(Vec2 /*canvasPos*/) {}
+    // The mouse wheel turned over this element by `notches` (positive: away from the player,
+    // towards the top). True when the element took it; otherwise it goes on to the element
+    // that holds this one (a button inside a list leaves it to the list).
+    virtual bool OnScroll(Vec2 /*canvasPos*/, float /*notches*/) { return false; }
 };
 
 }  // namespace engine

@@ -65,6 +65,16 @@ void ScrollRect::Describe(FieldList<ScrollRect>& f) {
     f.Field("decelerationRate", &ScrollRect::decelerationRate);
     f.Field("elasticity", &ScrollRect::elasticity);
     f.Field("dragThreshold", &ScrollRect::dragThreshold);
+    f.Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
+}
+
+bool ScrollRect::OnScroll(Vec2, float notches) {
+    // A finger on the list has the say; the wheel waits until it lets go.
+    if (tracking_ || !content) return tracking_;
+    const float target =
+        std::clamp(ScrollOffset() - notches * scrollSensitivity, 0.0f, MaxScrollOffset());
+    SetScrollOffset(target);
+    return true;
 }
 
 void ScrollRect::OnCreated() {

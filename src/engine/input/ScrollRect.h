@@ -34,6 +34,8 @@ class ScrollRect : public Component, public PointerTarget {
     float elasticity = 0.1f;
     // Canvas units the finger travels before a press becomes a scroll.
     float dragThreshold = 20;
+    // Canvas units the content moves for one notch of the mouse wheel.
+    float scrollSensitivity = 160;
 
     // Raised with the new offset every time the content moves.
     Event<float> onValueChanged;
@@ -54,6 +56,9 @@ class ScrollRect : public Component, public PointerTarget {
     // Moves the content and the finger's grip on it together, so a drag in progress does not
     // jump (for lists whose rows above the view change height).
     void ShiftContent(float delta);
+
+    // The mouse wheel: the content moves a notch's worth at once, within the ends.
+    bool OnScroll(Vec2 canvasPos, float notches) override;
 
     static void Describe(FieldList<ScrollRect>& f);
 

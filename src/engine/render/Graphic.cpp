@@ -35,6 +35,8 @@ void Text::Describe(FieldList<Text>& f) {
     f.Field("wrap", &Text::wrap);
     f.Field("outlineColor", &Text::outlineColor);
     f.Field("outlineWidth", &Text::outlineWidth);
+    f.Field("bestFit", &Text::bestFit);
+    f.Field("minFontSize", &Text::minFontSize);
 }
 
 void RawImage::Describe(FieldList<RawImage>& f) {

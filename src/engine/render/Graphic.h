@@ -102,6 +102,10 @@ class Text : public Graphic {
     bool wrap = true;
     Color outlineColor{0.176f, 0.165f, 0.290f, 1};  // ink
     float outlineWidth = 0;                         // canvas units; 0 = none
+    // Kept on one line, and drawn smaller when that line would be wider than the box, down to
+    // minFontSize (a number that may grow to any length: a counter).
+    bool bestFit = false;
+    float minFontSize = 0;
 
     const std::string& GetText() const { return text; }
     void SetText(std::string value) { text = std::move(value); }

@@ -1060,6 +1060,22 @@ struct Renderer::Impl {
         return utf8.substr(0, end);
     }
 
+    // The largest size up to `px`, and not below `minPx`, at which `utf8` is no wider than
+    // `width` pixels on one line.
+    int FittingPixels(const std::string& utf8, bool bold, int px, int minPx, int width) {
+        minPx = std::max(1, minPx);
+        for (int tries = 0; tries < 8 && px > minPx; ++tries) {
+            TTF_Font* font = TextFont(bold, px, 0);
+            int w = 0, h = 0;
+            if (!font || TTF_SizeUTF8(font, utf8.c_str(), &w, &h) != 0 || w <= width) break;
+            // Widths grow nearly in step with the size; hinting may need a pixel or two more.
+            const int scaled = static_cast<int>(static_cast<float>(px) * static_cast<float>(width) /
+                                                static_cast<float>(w));
+            px = std::max(minPx, std::min(px - 1, scaled));
+        }
+        return px;
+    }
+
     void DrawText(const Text& text, const LocalRect& rect, const Affine2& toPixel, float alpha) {
         if (text.text.empty() || text.fontSize <= 0) return;
         const float ppu = PixelsPerUnit(toPixel);
@@ -1070,8 +1086,8 @@ struct Renderer::Impl {
                 ? std::max(1, RoundedPixel(std::min(text.outlineWidth * ppu, static_cast<float>(px))))
                 : 0;
         // No picture is wider than kMaxTextSurfaceSide: a wider box wraps nothing more.
-        const int wrapPx =
-            text.wrap ? std::clamp(PixelInt(rect.size.x * ppu), 1, kMaxTextSurfaceSide) : 0;
+        const int boxPx = std::clamp(PixelInt(rect.size.x * ppu), 1, kMaxTextSurfaceSide);
+        const int wrapPx = text.wrap && !text.bestFit ? boxPx : 0;
         const int column = static_cast<int>(text.alignment) % 3;  // left, centre, right
         const SDL_Color fill = ToSdl({text.color.r, text.color.g, text.color.b, 1});
         const SDL_Color edge =
@@ -1083,6 +1099,7 @@ struct Renderer::Impl {
                std::to_string(fill.r) + '.' + std::to_string(fill.g) + '.' +
                std::to_string(fill.b) + ',' + std::to_string(edge.r) + '.' +
                std::to_string(edge.g) + '.' + std::to_string(edge.b);
+        if (text.bestFit) key += ",fit" + std::to_string(boxPx);
         auto& entry = texts[key];
         entry.lastUsed = frame;
         if (!entry.tried) {
@@ -1091,10 +1108,16 @@ struct Renderer::Impl {
                 Log::Warning("Text of " + std::to_string(text.text.size()) +
                              " bytes is cut to its first " + std::to_string(kMaxTextBytes) +
                              ": \"" + text.text.substr(0, 60) + "\"");
-            TTF_Font* font = TextFont(text.bold, px, 0);
+            const int drawPx =
+                text.bestFit ? FittingPixels(Shortened(text.text), text.bold, px,
+                                             static_cast<int>(text.minFontSize * ppu),
+                                             boxPx - 2 * outline)
+                             : px;
+            TTF_Font* font = TextFont(text.bold, drawPx, 0);
             if (!font) return;
-            entry.tex = FromSurface(RenderTextSurface(
-                Shortened(text.text), font, {text.bold, px, outline, wrapPx, column, fill, edge}));
+            entry.tex = FromSurface(
+                RenderTextSurface(Shortened(text.text), font,
+                                  {text.bold, drawPx, outline, wrapPx, column, fill, edge}));
             if (!entry.tex.texture)
                 Log::Warning("Text cannot be drawn (" + std::string(TTF_GetError()) + "): \"" +
                              Shortened(text.text).substr(0, 60) + "\"");
