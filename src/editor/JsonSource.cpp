@@ -1,6 +1,9 @@
 #include "editor/JsonSource.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <system_error>
 #include <vector>
 
 namespace editor {
@@ -182,6 +185,43 @@ std::optional<JsonSource> JsonSource::FromText(std::string text, std::string& er
     }
     source.text_ = std::move(text);
     return source;
+}
+
+std::optional<JsonSource> JsonSource::FromFile(const std::filesystem::path& file,
+                                               std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + file.string();
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto source = FromText(text.str(), error);
+    if (!source) error = file.string() + ": " + error;
+    return source;
+}
+
+bool JsonSource::WriteTo(const std::filesystem::path& file, std::string& error) const {
+    const std::filesystem::path temp = file.string() + ".saving";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text_;
+        out.flush();
+        if (!out) {
+            error = "cannot write " + temp.string();
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        error = "cannot replace " + file.string() + ": " + ec.message();
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
 }
 
 bool JsonSource::Reparse(std::string text) {

@@ -4,6 +4,7 @@
 // members. Values are addressed by JSON pointer ("/children/2/rect/anchoredPosition").
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ class JsonSource {
   public:
     // The text must be one JSON value (comments allowed). On a fault: null, reason in `error`.
     static std::optional<JsonSource> FromText(std::string text, std::string& error);
+    // The same for a file's text; the reason names the file.
+    static std::optional<JsonSource> FromFile(const std::filesystem::path& file,
+                                              std::string& error);
+    // Writes the text over `file` in one step (a temporary file beside it, then renamed), so a
+    // crash mid-write leaves the old file whole.
+    bool WriteTo(const std::filesystem::path& file, std::string& error) const;
 
     const std::string& Text() const { return text_; }
     // The parsed value, member order as written.

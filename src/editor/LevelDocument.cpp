@@ -1,9 +1,6 @@
 #include "editor/LevelDocument.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 namespace editor {
 namespace {
@@ -72,14 +69,9 @@ LevelDocument::LevelDocument(std::filesystem::path file, JsonSource source)
 
 std::optional<LevelDocument> LevelDocument::Open(const std::filesystem::path& file,
                                                  std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + file.string();
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return FromText(text.str(), file, error);
+    auto source = JsonSource::FromFile(file, error);
+    if (!source) return std::nullopt;
+    return FromText(source->Text(), file, error);
 }
 
 std::optional<LevelDocument> LevelDocument::FromText(std::string text, std::filesystem::path file,
@@ -314,25 +306,7 @@ bool LevelDocument::Redo() {
 }
 
 bool LevelDocument::Save(std::string& error) {
-    const std::filesystem::path temp = file_.string() + ".saving";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << Text();
-        out.flush();
-        if (!out) {
-            error = "cannot write " + temp.string();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file_, ec);
-    if (ec) {
-        error = "cannot replace " + file_.string() + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
+    if (!source_.WriteTo(file_, error)) return false;
     savedText_ = Text();
     return true;
 }

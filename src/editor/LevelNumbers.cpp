@@ -1,10 +1,8 @@
 #include "editor/LevelNumbers.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "editor/JsonSource.h"
@@ -15,31 +13,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kOrderLists[] = {"SexyLevelOrder", "NoSexyLevelOrder"};
-
-std::optional<JsonSource> ReadSource(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + file.string();
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto source = JsonSource::FromText(text.str(), error);
-    if (!source) error = file.string() + ": " + error;
-    return source;
-}
-
-bool WriteWhole(const std::filesystem::path& file, const std::string& text) {
-    const std::filesystem::path temp = file.string() + ".saving";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    return !ec;
-}
 
 // The pointer of the first component of `type` among the scene's nodes, or empty.
 std::string FindComponent(const Json& node, const std::string& type, const std::string& pointer) {
@@ -87,7 +60,7 @@ std::vector<int> LevelNumbers::TemplateNumbers() const {
 
 int LevelNumbers::Total() const {
     std::string error;
-    auto scene = ReadSource(assets_ / "Scenes/Start.json", error);
+    auto scene = JsonSource::FromFile(assets_ / "Scenes/Start.json", error);
     if (!scene) return 0;
     const std::string data = FindComponent(scene->Value(), "DynamicDataControl", "");
     if (data.empty()) return 0;
@@ -129,7 +102,7 @@ std::string LevelNumbers::Renumber(const std::vector<std::pair<int, int>>& chang
     }
 
     std::string error;
-    auto scene = ReadSource(assets_ / "Scenes/Start.json", error);
+    auto scene = JsonSource::FromFile(assets_ / "Scenes/Start.json", error);
     if (!scene) return error;
     if (folder_ == LevelFolder::Endless) {
         const std::string gameplay = FindComponent(scene->Value(), "GameplayControl", "");
@@ -160,7 +133,7 @@ std::string LevelNumbers::Renumber(const std::vector<std::pair<int, int>>& chang
     // Read every moved level first, so that a level that does not read changes nothing.
     std::map<int, JsonSource> levels;
     for (const auto& [from, to] : newNumber) {
-        auto level = ReadSource(FileOf(from), error);
+        auto level = JsonSource::FromFile(FileOf(from), error);
         if (!level) return error;
         const std::string oldName = "Level" + std::to_string(from);
         if (level->Value().is_object() && level->Value().value("name", "") == oldName)
@@ -172,9 +145,8 @@ std::string LevelNumbers::Renumber(const std::vector<std::pair<int, int>>& chang
         std::filesystem::remove(FileOf(from), ec);
     }
     for (const auto& [to, level] : levels)
-        if (!WriteWhole(FileOf(to), level.Text())) return "cannot write " + FileOf(to).string();
-    if (!WriteWhole(assets_ / "Scenes/Start.json", scene->Text()))
-        return "cannot write the start scene";
+        if (!level.WriteTo(FileOf(to), error)) return error;
+    if (!scene->WriteTo(assets_ / "Scenes/Start.json", error)) return error;
     return "";
 }
 
