@@ -131,6 +131,12 @@ RecyclingListBase::Slot* RecyclingListBase::TakeFreeSlot() {
         if (slot.index < 0 && slot.node.Get()) return &slot;
     if (!canCreate_ || !template_ || !scroll_ || !scroll_->content) return nullptr;
     Node* node = template_->Instantiate(scroll_->content->GetWorld(), scroll_->content);
+    if (!node) {
+        // Refused (a row template that contains the list, say): asking again every frame
+        // would refuse again.
+        canCreate_ = false;
+        return nullptr;
+    }
     slots_.push_back({node, -1});
     return &slots_.back();
 }

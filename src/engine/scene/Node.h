@@ -64,6 +64,10 @@ class Node final : public Object {
     bool IsInWorld() const;
     Node* Root();
 
+    // The template this node is the root of an instance of (its source); empty for any other.
+    const std::string& TemplateSource() const { return templateSource_; }
+    void SetTemplateSource(std::string source) { templateSource_ = std::move(source); }
+
     // --- activity -----------------------------------------------------------------------------
     bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInTree() const { return activeInTree_; }
@@ -166,6 +170,7 @@ class Node final : public Object {
 
     World* world_;
     std::string name_;
+    std::string templateSource_;
     Node* parent_ = nullptr;
     bool isRoot_ = false;  // one of the world's roots
     std::vector<std::unique_ptr<Node>> children_;

@@ -84,6 +84,12 @@ std::shared_ptr<const Template> Resources::LoadTemplateQuietly(std::string_view 
     return loaded;
 }
 
+void Resources::Preload(std::string path, std::shared_ptr<const Template> loaded) {
+    Entry entry;
+    entry.loaded = std::move(loaded);
+    cache_.insert_or_assign(std::move(path), std::move(entry));
+}
+
 Node* Resources::Instantiate(std::string_view path, Node* parent) {
     auto t = LoadTemplate(path);
     return t ? t->Instantiate(world_, parent) : nullptr;

@@ -29,6 +29,9 @@ class Resources {
     // The same without the log line: the fault is handed back in `error`. Kit pieces come
     // through here, so a broken piece is told once, inside the line of the file that uses it.
     std::shared_ptr<const Template> LoadTemplateQuietly(std::string_view path, std::string& error);
+    // Puts a template built in memory in the cache under `path`, as if it had loaded from there:
+    // later loads and instantiations by that path get it.
+    void Preload(std::string path, std::shared_ptr<const Template> loaded);
     // Loads and instantiates under `parent`; null when the template does not load.
     Node* Instantiate(std::string_view path, Node* parent);
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/InstantiationGuard.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -452,6 +453,7 @@ std::shared_ptr<const Template> Template::ParseQuietly(std::string_view text, st
 std::unique_ptr<Node> Template::Build(World& world) const {
     std::vector<Pending> pending;
     auto root = BuildNode(world, root_, "", pending);
+    root->SetTemplateSource(source_);
     // Fields are read once every node exists, so references can point anywhere in the tree.
     BuildLinker linker(*this, *root);
     for (const Pending& p : pending) {
@@ -464,6 +466,9 @@ std::unique_ptr<Node> Template::Build(World& world) const {
 }
 
 Node* Template::Instantiate(World& world, Node* parent) const {
+    // Held until the instance is placed: its created hooks run inside AddChild.
+    InstantiationGuard guard(world, *this, parent);
+    if (!guard.Allowed()) return nullptr;
     auto root = Build(world);
     return parent ? parent->AddChild(std::move(root)) : world.AddRoot(std::move(root));
 }

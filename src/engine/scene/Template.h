@@ -87,7 +87,8 @@ class Template {
     // Builds an instance that belongs to no tree yet: fields are set and references linked,
     // but no hook has run. Place it with Node::AddChild or World::AddRoot.
     std::unique_ptr<Node> Build(World& world) const;
-    // Builds and places the instance under `parent` (a root of the world when null).
+    // Builds and places the instance under `parent` (a root of the world when null). Null,
+    // after one log line, when the template would end up inside itself (InstantiationGuard).
     Node* Instantiate(World& world, Node* parent) const;
 
   private:
