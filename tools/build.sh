@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or build-asan/ with --sanitize).
+# Configures and builds into build/ (or build-asan/ with --sanitize, or build-clang/ with
+# --clang: clang with the address, undefined-behaviour and float-cast sanitizers, and the
+# fuzz targets).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
@@ -7,6 +9,10 @@ flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAMPLIT_WERROR=ON)
 if [[ "${1:-}" == "--sanitize" ]]; then
     build="$root/build-asan"
     flags=(-DCMAKE_BUILD_TYPE=Debug -DLAMPLIT_WERROR=ON -DLAMPLIT_SANITIZE=ON)
+elif [[ "${1:-}" == "--clang" ]]; then
+    build="$root/build-clang"
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAMPLIT_WERROR=ON -DLAMPLIT_SANITIZE=ON
+           -DLAMPLIT_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
 cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >&2
 cmake --build "$build" --parallel >&2

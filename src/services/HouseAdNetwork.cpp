@@ -170,7 +170,7 @@ void HouseAdNetwork::LoadSlot(std::map<std::string, Slot>& slots, const std::str
     if (slot.state != SlotState::Empty) return;
     slot.state = SlotState::Loading;
     const int code = Unit(adUnitId).failureCode;
-    Answer(adUnitId, [this, &slots, &loaded, &failed, adUnitId, code](bool filled) {
+    Answer(adUnitId, [&slots, &loaded, &failed, adUnitId, code](bool filled) {
         Slot& s = slots[adUnitId];
         s.state = filled ? SlotState::Ready : SlotState::Empty;
         if (filled)

@@ -19,7 +19,6 @@ using engine::DateTimeKind;
 using engine::FixedOffsetZone;
 
 constexpr int64_t kTicksPerMinute = DateTime::kTicksPerMinute;
-constexpr int64_t kTicksPerHour = DateTime::kTicksPerHour;
 constexpr int64_t kLocalKindBits = static_cast<int64_t>(uint64_t{2} << 62);
 
 DateTime Local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int64_t sub = 0) {
