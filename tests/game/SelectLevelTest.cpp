@@ -2,6 +2,8 @@
 // in and out of it.
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "engine/platform/PrefStore.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
+#include "engine/scene/Template.h"
 #include "gameplay/GameplayControl.h"
 #include "menus/HomePanelControl.h"
 #include "menus/SelectLevelItem.h"
@@ -380,6 +383,30 @@ TEST(SelectLevelFlowTest, AfterAWinTheNewlyReachedLevelShowsAsReached) {
     EXPECT_TRUE(six->currentObject->ActiveSelf());
     EXPECT_FALSE(game.Button(5)->currentObject->ActiveSelf());
     EXPECT_TRUE(game.Button(7)->lockObject->ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// A grid whose row template is the grid itself would add a grid inside the grid every frame.
+TEST(SelectLevelPanelTemplateTest, ARowTemplateNamingTheGridItselfIsRefusedOnce) {
+    ScreenRig rig(false);
+    std::ifstream in(std::string(LAMPLIT_FUZZ_INPUTS) +
+                     "/template/level-grid-whose-row-is-the-grid.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto grid = engine::Template::Parse(text.str(), "Test/Grid");
+    ASSERT_TRUE(grid) << rig.log.Text();
+    // The file names itself by the path the fuzzer gives its input.
+    rig.tw->GetResources().Preload("Fuzz/Input", grid);
+    engine::Node* root = grid->Instantiate(*rig.tw, nullptr);
+    ASSERT_TRUE(root);
+    rig.tw.Run(1);
+    std::vector<SelectLevelPanel*> panels;
+    root->GetComponentsInChildren(panels, true);
+    EXPECT_EQ(panels.size(), 1u);
+    EXPECT_EQ(rig.log.CountContaining("contains itself"), 1) << rig.log.Text();
 }
 
 }  // namespace
