@@ -109,11 +109,15 @@ std::filesystem::path ScratchDir() {
 
 void RunTemplate(const uint8_t* data, size_t size) {
     Prepare();
-    auto parsed = engine::Template::Parse(AsText(data, size),
-                                          std::string(kFuzzedTemplatePath) + " (fuzz input)");
-    if (!parsed) return;
     FuzzWorld fw;
     engine::World& world = *fw.world;
+    // Kit pieces come from the shipped assets, as for any template the game loads.
+    auto parsed = engine::Template::Parse(
+        AsText(data, size), std::string(kFuzzedTemplatePath) + " (fuzz input)",
+        [&world](std::string_view piece, std::string& error) {
+            return world.GetResources().LoadTemplateQuietly(piece, error);
+        });
+    if (!parsed) return;
     world.GetResources().Preload(kFuzzedTemplatePath, parsed);
     if (parsed->Root().components.empty())
         world.LoadScene(*parsed);
