@@ -1,8 +1,9 @@
 // A monkey plays the whole game from a fresh data folder: random taps (mostly on buttons it can
 // see), drags, holds, back keys, the app paused and resumed, the wall clock jumping by days,
 // and now and then the right touch for the level in play, so it gets through the levels too.
-// It fails when no screen reacts for kStuckSeconds of game clock, when a value a player sees
-// goes out of range, or (under the sanitizers) at the first memory or undefined-behaviour fault.
+// It fails when no screen reacts for kStuckSeconds of game clock, nor then to the back key and
+// each button in view; when a value a player sees goes out of range; or (under the sanitizers)
+// at the first memory or undefined-behaviour fault.
 //
 // Each run prints its seed. On demand:
 //   LAMPLIT_MONKEY_SEED=N        replays the run of seed N (the seed a failure names)
@@ -63,6 +64,10 @@ class Monkey {
     std::string Play(double seconds) {
         while (now_ < seconds) {
             Act();
+            if (fault_.empty() && now_ - lastChange_ > kStuckSeconds && !Probe())
+                fault_ = "stuck: no screen reacted for " + std::to_string(int(now_ - lastChange_)) +
+                         " s of game clock, nor to the back key and every button in view (state " +
+                         lastPrint_ + ")";
             if (!fault_.empty()) return fault_;
         }
         return {};
@@ -101,7 +106,7 @@ class Monkey {
         at.precision(2);
         at << std::fixed << now_ << "s " << action;
         actions_.push_back(at.str());
-        if (actions_.size() > 12) actions_.pop_front();
+        if (actions_.size() > 40) actions_.pop_front();
     }
 
     // The buttons a player could press now: shown and interactable.
@@ -203,11 +208,33 @@ class Monkey {
         BaseLevelControl* level = gameplay ? gameplay->LiveLevel() : nullptr;
         if (!level || gameplay->IsWin || !level->GetNode().ActiveInTree()) return Idle();
         LevelSolver solver(*rig_.tw, *level);
-        auto next = solver.Next();
-        if (!next) return Idle();
-        Note("solve level " + std::to_string(gameplay->curLevelIndex));
-        ScriptedPlayer(rig_.tw).Play(*next);
-        Frame();
+        // One right touch, or now and then the whole way to the win.
+        const int touches = Below(3) == 0 ? 20 : 1;
+        Note("solve level " + std::to_string(gameplay->curLevelIndex) +
+             (touches > 1 ? " to the end" : ""));
+        for (int i = 0; i < touches && fault_.empty() && !gameplay->IsWin; ++i) {
+            auto next = solver.Next();
+            if (!next) break;
+            ScriptedPlayer(rig_.tw).Play(*next);
+            Frame();
+        }
+    }
+
+    // Random play can miss the one way on for a while: after a quiet spell, the back key and
+    // then every button in view, one at a time, a second each. Whether anything reacted.
+    bool Probe() {
+        const double quietSince = lastChange_;
+        Note("probe: back key");
+        Input().KeyPressed(engine::Key::Back);
+        Frames(1);
+        for (size_t k = 0; lastChange_ == quietSince && fault_.empty(); ++k) {
+            auto buttons = Buttons();
+            if (k >= buttons.size()) break;
+            Note("probe: tap button " + buttons[k]->GetNode().Name());
+            TapAt(JourneyRig::At(buttons[k]->GetNode()));
+            Frames(1);
+        }
+        return lastChange_ != quietSince;
     }
 
     std::string Fingerprint() {
@@ -231,9 +258,6 @@ class Monkey {
         if (print != lastPrint_) {
             lastPrint_ = print;
             lastChange_ = now_;
-        } else if (now_ - lastChange_ > kStuckSeconds) {
-            fault_ = "stuck: no screen reacted for " + std::to_string(int(kStuckSeconds)) +
-                     " s of game clock (state " + print + ")";
         }
         if (CanvasManager::Ins)
             for (const auto& layer : CanvasManager::Ins->OpenedUI)
