@@ -33,7 +33,7 @@ done < <(find "$root/assets" "$root/tests/fixtures" -name '*.json' -print0)
 {
     grep -ohE '"[A-Za-z_][A-Za-z0-9_]*" *:' -r "$root/assets" --include='*.json' | sed 's/ *:$//'
     grep -ohE '"type": *"[A-Za-z0-9_]+"' -r "$root/assets" --include='*.json' | sed 's/.*: *//'
-    printf '%s\n' '"shape:roundrect"' '"emoji:\xf0\x9f\x92\xa1"' '"stretch"' '1e400' '-1e13' 'NaN'
+    printf '%s\n' '"shape:roundrect"' '"emoji:\xf0\x9f\x92\xa1"' '"stretch"' '"1e400"' '"-1e13"' '"NaN"'
 } | sort -u > "$seeds/template.dict"
 
 # Remote configuration: the start scene's keys with sound values, and odd ones.
