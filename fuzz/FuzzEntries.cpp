@@ -107,7 +107,7 @@ std::filesystem::path ScratchDir() {
     return dir;
 }
 
-void RunTemplate(const uint8_t* data, size_t size) {
+void RunTemplate(const uint8_t* data, size_t size, bool draw) {
     Prepare();
     FuzzWorld fw;
     engine::World& world = *fw.world;
@@ -132,7 +132,7 @@ void RunTemplate(const uint8_t* data, size_t size) {
         if (frame == kTemplateFrames - 2) input.KeyPressed(engine::Key::Escape);
         fw.Step();
     }
-    if (std::getenv("LAMPLIT_FUZZ_RENDER")) {
+    if (draw) {
         engine::OffscreenRenderer renderer(135, 240);
         if (renderer.Ok()) renderer.Render(world);
     }

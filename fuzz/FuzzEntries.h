@@ -14,9 +14,10 @@ namespace fuzzing {
 // A template file: parsed, registered under kFuzzedTemplatePath (so a list or component that
 // names that path instantiates the input itself), instantiated (as a scene when its root has no
 // components, else as one object) and run for a few headless frames with a tap in the middle.
-// With LAMPLIT_FUZZ_RENDER set, the last frame is also drawn into a small picture.
+// With `draw` (the fuzz target: when LAMPLIT_FUZZ_RENDER is set) the last frame is also drawn
+// into a small picture.
 inline constexpr const char* kFuzzedTemplatePath = "Fuzz/Input";
-void RunTemplate(const uint8_t* data, size_t size);
+void RunTemplate(const uint8_t* data, size_t size, bool draw = false);
 
 // A remote configuration document, fetched (from a file address) by the start scene's remote
 // configuration manager, activated, applied, kept in the data folder, and read back on the

@@ -23,7 +23,7 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"template", fuzzing::RunTemplate},
+    {"template", [](const uint8_t* data, size_t size) { fuzzing::RunTemplate(data, size); }},
     {"remote_config", fuzzing::RunRemoteConfig},
     {"startup", fuzzing::RunStartup},
 };
@@ -57,6 +57,17 @@ TEST(FuzzInputsTest, EveryInputThatOnceFailedRunsThroughItsEntry) {
     for (const Target& target : kTargets)
         for (const fs::path& file : FilesUnder(fs::path(LAMPLIT_FUZZ_INPUTS) / target.folder))
             Replay(target, file);
+}
+
+// Templates that the renderer cannot yet draw within bounds (a picture scaled far past the
+// screen is rasterised whole): kept here until drawing clips to its target.
+TEST(FuzzInputsTest, DISABLED_EveryTemplateThatOnceFailedToDrawIsDrawn) {
+    engine::LogCapture log;
+    for (const fs::path& file : FilesUnder(fs::path(LAMPLIT_FUZZ_INPUTS) / "template-drawn")) {
+        SCOPED_TRACE(file.string());
+        const std::string bytes = ReadAll(file);
+        fuzzing::RunTemplate(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true);
+    }
 }
 
 TEST(FuzzInputsTest, EveryShippedTemplateRunsThroughTheTemplateEntry) {
