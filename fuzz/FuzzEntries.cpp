@@ -175,8 +175,8 @@ void RunStartup(const uint8_t* data, size_t size) {
     if (cut != std::string_view::npos)
         WriteFile(dir / "remote_config.json", input.substr(cut + kStartupSeparator.size()));
     {
-        std::ostringstream listing;
-        PrintPrefs(dir, listing);
+        std::ostringstream listing, why;
+        PrintPrefs(dir, listing, why);
     }
     ResetScreenFlags();
     {
