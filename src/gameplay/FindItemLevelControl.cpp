@@ -43,7 +43,7 @@ void FindItemLevelControl::CheckWin(const engine::Args& par, CheckCallback After
     SetShown(CircleNode(i), true);
     ++numItemFind;
     SetShown(i < Tick.size() ? Tick[i] : nullptr, true);
-    if (SoundManager::Ins) SoundManager::Ins->PlaySFX(kFoundSound, false);
+    if (SoundManager::Ins) SoundManager::Ins->PlaySFX(SoundEffect::Success, false);
     if (numItemFind >= static_cast<int>(FindItem.size()))
         GetWorld().StartRoutine(GetNode(), WaitEndGame(std::move(AfterCheck)));
 }

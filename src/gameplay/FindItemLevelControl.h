@@ -27,7 +27,6 @@ class FindItemLevelControl : public BaseLevelControl {
   public:
     // Seconds between the last find and the win.
     static constexpr double kEndDelay = 0.5;
-    static constexpr int kFoundSound = 3;
 
     engine::Node* Base = nullptr;
     engine::Node* Win = nullptr;

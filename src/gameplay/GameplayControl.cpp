@@ -20,7 +20,6 @@
 GameplayControl* GameplayControl::Ins = nullptr;
 
 namespace {
-constexpr int kWinSound = 3;
 // The rate popup is offered on level 4 and every twentieth level after it.
 constexpr int kFirstRateLevel = 4;
 constexpr int kRateEvery = 20;
@@ -177,7 +176,7 @@ void GameplayControl::FinishWin() {
     // Taken before the notice: a handler may move straight on to another level.
     const int won = curLevelIndex;
     const GameplayType mode = gameplayType;
-    if (SoundManager::Ins) SoundManager::Ins->PlaySFX(kWinSound, false);
+    if (SoundManager::Ins) SoundManager::Ins->PlaySFX(SoundEffect::Success, false);
     if (UserControl::Ins) {
         UserControl::Ins->IsPlaying = false;
         UserControl::Ins->IsWin = true;

@@ -283,7 +283,7 @@ void UserControl::ProbeEraser(engine::Vec2 p, bool logHits) {
 void UserControl::EraseMove(engine::Vec2 p) {
     if (IsLastPoint(EraseLine, p)) return;
     MoveTool(p);
-    StartStrokeSound(kEraseSound);
+    StartStrokeSound(SoundEffect::Erasing);
     if (EraseLine) EraseLine->AddPosition(p);
     // Once the eraser has left the pass area the stroke is lost: no more probing.
     if (IsClear) ProbeEraser(p, false);
@@ -316,7 +316,7 @@ void UserControl::DrawDown(engine::Vec2 p) {
 void UserControl::DrawMove(engine::Vec2 p) {
     if (IsLastPoint(DrawLine, p)) return;
     MoveTool(p);
-    StartStrokeSound(kDrawSound);
+    StartStrokeSound(SoundEffect::Drawing);
     if (DrawLine) {
         if (DrawLine->PositionCount() > 0)
             lineLong += engine::Vec2::Distance(DrawLine->points.back(), p);
@@ -521,7 +521,7 @@ void UserControl::HideTool() {
     if (engine::Node* node = tool.Get()) node->SetActive(false);
 }
 
-void UserControl::StartStrokeSound(int sfx) {
+void UserControl::StartStrokeSound(SoundEffect sfx) {
     if (playSFX || !SoundManager::Ins) return;
     playSFX = SoundManager::Ins->PlaySFX(sfx, true);
 }

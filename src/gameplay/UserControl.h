@@ -14,6 +14,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
 #include "gameplay/LevelType.h"
+#include "menus/SoundEffect.h"
 
 namespace engine {
 class AudioSource;
@@ -34,8 +35,6 @@ class UserControl : public engine::Component {
     static constexpr float kEraseProbeRadius = 0.2f;
     // Two points closer than this are the same point.
     static constexpr float kSamePoint = 1e-5f;
-    static constexpr int kDrawSound = 1;
-    static constexpr int kEraseSound = 2;
     // The scanner sits this far above the fingertip, world units, so the finger does not hide it.
     static constexpr float kScanLift = 1;
     static constexpr float kScanProbeRadius = 0.5f;
@@ -123,7 +122,7 @@ class UserControl : public engine::Component {
     void MoveTool(engine::Vec2 p);
     void ShowTool(engine::Vec2 p);
     void HideTool();
-    void StartStrokeSound(int sfx);
+    void StartStrokeSound(SoundEffect sfx);
     void StopStrokeSound();
     // A wrong attempt the level is not asked about: answered as a failure, without its event.
     void AnswerFailure();

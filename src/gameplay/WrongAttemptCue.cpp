@@ -7,7 +7,7 @@
 #include "menus/SoundManager.h"
 
 void WrongAttemptCue::Play(engine::Node& level) {
-    if (SoundManager::Ins) SoundManager::Ins->PlaySFX(kNotThisSound, false);
+    if (SoundManager::Ins) SoundManager::Ins->PlaySFX(SoundEffect::NotThis, false);
     auto* cue = level.GetComponent<WrongAttemptCue>();
     if (!cue) cue = level.AddComponent<WrongAttemptCue>();
     cue->Shake();

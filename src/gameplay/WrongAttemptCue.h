@@ -11,7 +11,6 @@
 class WrongAttemptCue : public engine::Component {
   public:
     // Sound-effect index of the "not this" sound.
-    static constexpr int kNotThisSound = 7;
     static constexpr float kShakeSeconds = 0.32f;
     // Canvas units of the first swing; the swings fade out.
     static constexpr float kShakeWidth = 22;

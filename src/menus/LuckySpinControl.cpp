@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kSpinLastTime = "SpinLastTime";
 constexpr int64_t kFreeSpinEvery = 86400;  // seconds
 constexpr int kSectors = 6;
-constexpr int kWheelSound = 6;
 
 constexpr engine::Color kFreeOutline{0.1f, 0.5f, 0.1f, 1};
 constexpr engine::Color kAdsOutline{0.3f, 0.5f, 0.9f, 1};
@@ -176,7 +175,7 @@ void LuckySpinControl::Spin(SpinPath path) {
     spinning_ = true;
     ChangeStatusBtnSpin(StatusSpinBtn::notEnable);
     const int sector = GetWorld().GetRandom().Range(0, kSectors);
-    if (SoundManager::Ins) SoundManager::Ins->PlaySFX(kWheelSound);
+    if (SoundManager::Ins) SoundManager::Ins->PlaySFX(SoundEffect::WheelSpin);
     if (!animSpin) {
         engine::Log::Warning("LuckySpinControl: no wheel animation; the reward comes at once");
         EndSpin(sector, path);

@@ -88,7 +88,7 @@ engine::AudioSource* SoundManager::PlaySFX(int sfxId, bool IsLoop) {
 }
 
 void SoundManager::PlayButtonSFX() {
-    PlaySFX(0, false);
+    PlaySFX(SoundEffect::Click, false);
 }
 
 bool SoundManager::TurnOnOffSFX() {

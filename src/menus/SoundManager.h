@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
+#include "menus/SoundEffect.h"
 
 class SoundManager : public engine::Component {
   public:
@@ -19,8 +20,7 @@ class SoundManager : public engine::Component {
     // Effect voices; grows when every voice is busy, never shrinks.
     std::vector<engine::AudioSource*> sourcePool;
     engine::AudioSource* musicSource = nullptr;
-    // By effect index: 0 click, 1 drawing (loop), 2 erasing (loop), 3 success, 4 lamp gained,
-    // 5 unused, 6 wheel spin, 7 "not this" (an attempt that does not count).
+    // By effect index, in the order of SoundEffect.
     std::vector<engine::AudioClipRef> sfxClips;
     std::vector<engine::AudioClipRef> musicClips;
     float onSFXVol = 0;
@@ -34,6 +34,9 @@ class SoundManager : public engine::Component {
     // Returns the voice used, so that the caller can stop a looping effect; null for an index
     // outside sfxClips (logged).
     engine::AudioSource* PlaySFX(int sfxId, bool IsLoop = false);
+    engine::AudioSource* PlaySFX(SoundEffect effect, bool IsLoop = false) {
+        return PlaySFX(static_cast<int>(effect), IsLoop);
+    }
     void PlayButtonSFX();
     bool TurnOnOffSFX();
     bool TurnOnOffMusic();

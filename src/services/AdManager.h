@@ -124,8 +124,6 @@ class AdManager : public engine::Component {
     void SubscribeRewardNotices();
 
     void ShowFullSteps();
-    void MoveFullRotationOn();
-    void MoveVideoRotationOn();
     void StartFullCompletion();
     void StartVideoCompletion(bool value);
     void StartAppOpenCompletion();

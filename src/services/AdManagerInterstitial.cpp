@@ -5,6 +5,7 @@
 #include "engine/scene/World.h"
 #include "services/AdManager.h"
 #include "services/AdMediationSdk.h"
+#include "services/AdRotation.h"
 #include "services/Analytics.h"
 #include "services/RemoteConfigManager.h"
 
@@ -30,34 +31,12 @@ void AdManager::ShowFull(const std::string& location, std::function<void()> call
     GetAnalytics().LogEvent("show_interstitial_ads",
                             {{"has_ads", TrueFalse(FullReady())}, {"placement", location}});
     if (CanShowAds() && CanShowFull()) {
-        if (curSetting.IsUseWaterFall) {
-            for (AdNetworkType type : curSetting.WaterFallAds) {
-                if (type != AdNetworkType::ADMOB || !curSetting.IsUseApplovin) continue;
-                if (FullReady()) {
-                    ShowFullSteps();
-                    return;
-                }
-                LoadFull();
-            }
-        } else {
-            const size_t passes = curSetting.FullNumShowAds.size();
-            for (size_t pass = 0; pass < passes; ++pass) {
-                const NumShowAds& entry = curSetting.FullNumShowAds[curCallNetworkTypeFull];
-                // An entry of a network we do not serve moves on like an ADMOB entry whose
-                // network is off; staying on it would stop interstitials for the run.
-                if (entry.type != AdNetworkType::ADMOB || !curSetting.IsUseApplovin) {
-                    MoveFullRotationOn();
-                    continue;
-                }
-                if (FullReady()) {
-                    ShowFullSteps();
-                    if (++curCallNumFull >= entry.numShow) MoveFullRotationOn();
-                    return;
-                }
-                LoadFull();
-                MoveFullRotationOn();
-            }
-        }
+        const AdKind interstitials{[this] { return FullReady(); }, [this] { LoadFull(); },
+                                   [this] { ShowFullSteps(); }};
+        AdRotation rotation{curCallNetworkTypeFull, curCallNumFull};
+        if (OfferAd(curSetting, curSetting.FullNumShowAds, rotation, interstitials) !=
+            AdOffered::Nothing)
+            return;
     }
     StartFullCompletion();
 }
@@ -68,13 +47,6 @@ bool AdManager::FullReady() {
 
 void AdManager::LoadFull() {
     if (mediationStarted_) Mediation().LoadInterstitial(curSetting.FULL_ID_APPLOVIN);
-}
-
-void AdManager::MoveFullRotationOn() {
-    ++curCallNetworkTypeFull;
-    curCallNumFull = 0;
-    if (curCallNetworkTypeFull >= static_cast<int>(curSetting.FullNumShowAds.size()))
-        curCallNetworkTypeFull = 0;
 }
 
 void AdManager::ShowFullSteps() {

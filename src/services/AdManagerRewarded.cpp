@@ -6,47 +6,31 @@
 #include "engine/scene/World.h"
 #include "services/AdManager.h"
 #include "services/AdMediationSdk.h"
+#include "services/AdRotation.h"
 #include "services/Analytics.h"
 
 void AdManager::ShowRewardedVideo(const std::string& location, std::function<void(bool)> callback) {
     OnCompleteMethod = callback;
     ++videoRequest_;
     triggerCompleteMethod = true;
-    const std::string& id = curSetting.REWARD_ID_APPLOVIN;
-    AdMediationSdk& sdk = Mediation();
     GetAnalytics().LogEvent("show_rewarded_ads",
                             {{"has_ads", VideoReady() ? "True" : "False"}, {"placement", location}});
-    if (curSetting.IsUseWaterFall) {
-        for (AdNetworkType type : curSetting.WaterFallAds) {
-            if (type != AdNetworkType::ADMOB || !curSetting.IsUseApplovin) continue;
-            if (VideoReady()) {
-                isAdsLeaveApp = true;
-                FullScreenAdShown();
-                sdk.ShowRewardedAd(id);
-                GetAnalytics().LogEvent(location);
-                return;
-            }
-            LoadVideo();
-        }
-    } else {
-        const size_t passes = curSetting.RewardNumShowAds.size();
-        for (size_t pass = 0; pass < passes; ++pass) {
-            const NumShowAds& entry = curSetting.RewardNumShowAds[curCallNetworkTypeVideo];
-            // As with interstitials: an entry we do not serve moves the rotation on.
-            if (entry.type != AdNetworkType::ADMOB || !curSetting.IsUseApplovin) {
-                MoveVideoRotationOn();
-                continue;
-            }
-            if (VideoReady()) {
-                isAdsLeaveApp = true;
-                FullScreenAdShown();
-                sdk.ShowRewardedAd(id);
-                if (++curCallNumVideo >= entry.numShow) MoveVideoRotationOn();
-                return;
-            }
-            LoadVideo();
-            MoveVideoRotationOn();
-        }
+    const AdKind videos{[this] { return VideoReady(); }, [this] { LoadVideo(); },
+                        [this] {
+                            isAdsLeaveApp = true;
+                            FullScreenAdShown();
+                            Mediation().ShowRewardedAd(curSetting.REWARD_ID_APPLOVIN);
+                        }};
+    AdRotation rotation{curCallNetworkTypeVideo, curCallNumVideo};
+    switch (OfferAd(curSetting, curSetting.RewardNumShowAds, rotation, videos)) {
+        case AdOffered::ByWaterfall:
+            // The placement's own event is the waterfall's alone.
+            GetAnalytics().LogEvent(location);
+            return;
+        case AdOffered::ByRotation:
+            return;
+        case AdOffered::Nothing:
+            break;
     }
     if (callback) callback(false);
 }
@@ -57,13 +41,6 @@ bool AdManager::VideoReady() {
 
 void AdManager::LoadVideo() {
     if (mediationStarted_) Mediation().LoadRewardedAd(curSetting.REWARD_ID_APPLOVIN);
-}
-
-void AdManager::MoveVideoRotationOn() {
-    ++curCallNetworkTypeVideo;
-    curCallNumVideo = 0;
-    if (curCallNetworkTypeVideo >= static_cast<int>(curSetting.RewardNumShowAds.size()))
-        curCallNetworkTypeVideo = 0;
 }
 
 bool AdManager::IsRewardVideoAvailable() {

@@ -68,7 +68,7 @@ void LampFrame::PlusLampEffect(engine::Node* pos) {
 }
 
 void LampFrame::FlyToIcon(engine::Node* lamp) {
-    if (SoundManager::Ins) SoundManager::Ins->PlaySFX(kLampSound);
+    if (SoundManager::Ins) SoundManager::Ins->PlaySFX(SoundEffect::Lamp);
     if (!icon) {
         lamp->SetActive(false);
         return;

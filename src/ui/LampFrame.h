@@ -34,7 +34,6 @@ class LampFrame : public engine::Component {
     }
 
   private:
-    static constexpr int kLampSound = 4;
 
     static int StoredLamp(int fallback);
     void ShowCount(int count);

@@ -6,6 +6,7 @@
 #include "engine/platform/PrefStore.h"
 #include "engine/scene/Resources.h"
 #include "menus/SoundManager.h"
+#include "support/LevelTotals.h"
 #include "support/TestWorld.h"
 
 using engine::AudioSource;
@@ -189,3 +190,23 @@ TEST(SoundManagerSceneTest, TheStartSceneSuppliesEveryEffectAndTheMusic) {
 }
 
 }  // namespace
+
+TEST(SoundEffectTableTest, TheStartSceneHasAClipForEveryEffect) {
+    RegisterGameComponents();
+    TestWorld tw;
+    engine::LogCapture log;
+    const auto start = tw->GetResources().LoadTemplate("Scenes/Start");
+    ASSERT_TRUE(start) << log.Text();
+    const auto* sound = testing_support::FindComponent(start->Root(), "SoundManager");
+    ASSERT_TRUE(sound);
+    const auto clips = sound->fields.value("sfxClips", std::vector<std::string>{});
+    ASSERT_GE(clips.size(), static_cast<size_t>(SoundEffect::Count));
+    for (int i = 0; i < static_cast<int>(SoundEffect::Count); ++i) {
+        const auto effect = static_cast<SoundEffect>(i);
+        const std::string& clip = clips[static_cast<size_t>(i)];
+        if (!SoundEffectHasClip(effect)) continue;
+        ASSERT_FALSE(clip.empty()) << "effect " << i << " has no clip";
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(LAMPLIT_ASSET_DIR) / clip))
+            << "effect " << i << ": " << clip;
+    }
+}

@@ -26,7 +26,7 @@ using FindSpy = CheckSpy<FindItemLevelControl>;
 constexpr int kFindLevel = 20;
 constexpr int kUnevenLevel = 21;
 constexpr Vec2 kEmptyPlace{0, 450};
-constexpr int kFoundSound = 3;
+constexpr auto kFoundSound = static_cast<size_t>(SoundEffect::Success);
 
 class FindItemTouchTest : public ::testing::Test {
   protected:

@@ -11,8 +11,6 @@
 
 namespace testing_support {
 
-namespace {
-
 const engine::Template::ComponentData* FindComponent(const engine::Template::NodeData& node,
                                                      const std::string& type) {
     for (const auto& c : node.components)
@@ -21,6 +19,8 @@ const engine::Template::ComponentData* FindComponent(const engine::Template::Nod
         if (const auto* found = FindComponent(child, type)) return found;
     return nullptr;
 }
+
+namespace {
 
 template <typename T>
 T FieldOr(const nlohmann::json& fields, const char* key, T fallback) {

@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/Template.h"
+
 namespace testing_support {
+
+// The first component of a type in a loaded template, depth first; null when there is none.
+const engine::Template::ComponentData* FindComponent(const engine::Template::NodeData& node,
+                                                     const std::string& type);
 
 struct LevelTotals {
     int endless = 0;   // DynamicDataControl.totalLevelNum
