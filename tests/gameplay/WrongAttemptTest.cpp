@@ -6,7 +6,8 @@
 //   {"stroke": [[x, y], ...]}                     finger down at the first point, along, up
 //   {"drag": "Items/Teddy", "to": "Target"}       the item brought there (a node or [x, y])
 //   {"scan": "Mushroom", "seconds": 2}            the scanner resting there (a node or [x, y])
-//   {"tap": "Items/Pear"}                         one tap there (a node or [x, y])
+//   {"tap": "Items/Pear"}                         one tap there (a node or [x, y]); in a
+//                                                 find-item level it must find no item
 // with a "why" for the reader. Points are level units: from the middle of the level area, y up,
 // as the anchoredPosition of a node placed in the level's root; nodes are paths from the root.
 
@@ -22,6 +23,7 @@
 
 #include "app/DevLevelFrame.h"
 #include "app/GameComponents.h"
+#include "gameplay/FindItemLevelControl.h"
 #include "gameplay/GameplayControl.h"
 #include "gameplay/LevelSolver.h"
 #include "support/TestWorld.h"
@@ -206,6 +208,12 @@ TEST(WrongAttemptTest, EveryLevelsWrongAttemptFailsAndTheLevelIsStillWon) {
             const std::string problem = play.Play(attempt);
             EXPECT_EQ(problem, "") << file.Name() << ": the wrong attempt cannot be played";
             EXPECT_EQ(play.Wins(), 0) << file.Name() << " is won by " << attempt.dump();
+            // One tap never wins a find-item level: there, a look-alike fails when it finds
+            // nothing (its picture lies on no item's collider).
+            if (auto* find = dynamic_cast<FindItemLevelControl*>(play.Level())) {
+                EXPECT_EQ(find->numItemFind, 0) << file.Name() << ": " << attempt.dump()
+                                                << " finds an item";
+            }
             if (play.Wins() > 0 || !problem.empty()) continue;
             play.Solve();
             EXPECT_EQ(play.Wins(), 1) << file.Name() << " is not won after the wrong attempt; "
