@@ -142,6 +142,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
                  "(endless mode)");
     app.add_flag("--trace-input", o.traceInput,
                  "Log every touch the game takes and its clock (for scripts that drive the window)");
+    app.add_flag("--phone", o.phone,
+                 "Developer aid: run with the phone's platform seams (saved data in SDL's "
+                 "preferred folder, the log through SDL's log, no system fonts)");
     // CLI11 wants the program name first and parses the rest in reverse.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

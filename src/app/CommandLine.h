@@ -33,6 +33,8 @@ struct GameOptions {
     std::vector<int> swapLevels;
     // Log every touch the game takes and its clock, for scripts that drive the window.
     bool traceInput = false;
+    // Developer aid: the desktop takes the phone's platform seams (data folder, log, fonts).
+    bool phone = false;
 };
 
 // Reads a list of level numbers such as "3,7,12-15"; empty, with the reason in `error`, when it

@@ -12,30 +12,43 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/platform/DataDirectory.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/scene/Resources.h"
 #include "services/ServiceHub.h"
+
+namespace {
+constexpr const char* kWindowIcon = "icons/lamplit-64.png";
+}  // namespace
 
 GameApp::GameApp(GameOptions options) : options_(std::move(options)) {}
 
 std::filesystem::path GameApp::FindAssetDir(const std::optional<std::filesystem::path>& flag) {
     if (flag) return *flag;
+#ifdef __ANDROID__
+    // The APK's own assets: the reader takes relative paths there.
+    return {};
+#else
     std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (const auto& candidate :
-             {exe.parent_path() / "assets", exe.parent_path() / "../share/lamplit/assets"}) {
-            if (std::filesystem::is_directory(candidate / "Scenes", ec)) return candidate;
+    const auto exe = engine::platform::ProgramFolder();
+    if (!exe.empty()) {
+        for (const auto& candidate : {exe / "assets", exe / "../share/lamplit/assets"}) {
+            if (std::filesystem::is_directory(candidate / "Scenes", ec))
+                return candidate.lexically_normal();
         }
     }
 #ifdef LAMPLIT_SOURCE_ASSET_DIR
     return LAMPLIT_SOURCE_ASSET_DIR;
 #else
-    return ec ? std::filesystem::path("assets") : exe.parent_path() / "../share/lamplit/assets";
+    return exe.empty() ? std::filesystem::path("assets")
+                       : (exe / "../share/lamplit/assets").lexically_normal();
+#endif
 #endif
 }
 
 bool GameApp::Boot() {
+    if (options_.phone) engine::platform::Use(engine::platform::Seams::Phone);
+    if (engine::platform::IsPhone()) engine::platform::SendLogToSdl();
     const auto dataDir = engine::ResolveDataDirectory(options_.dataDir);
     dataLock_ = engine::DataDirectoryLock::Acquire(dataDir);
     if (!dataLock_) {
@@ -90,7 +103,11 @@ int GameApp::Run() {
     }
     std::string error;
     engine::WindowOptions windowOptions;
-    windowOptions.iconFile = (world_->GetResources().Root() / "icons/lamplit-64.png").string();
+    std::string why;
+    if (auto icon = world_->GetResources().Reader().Read(kWindowIcon, why))
+        windowOptions.iconPng = std::move(*icon);
+    else
+        engine::Log::Warning(std::string("The window icon ") + kWindowIcon + " cannot be read: " + why);
     auto window = engine::SdlWindowBackend::Create(windowOptions, &error);
     if (!window) {
         std::cerr << "lamplit: cannot open a window: " << error << ".\n"

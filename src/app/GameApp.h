@@ -22,7 +22,9 @@ class GameApp {
     int Run();
     engine::World& GetWorld() { return *world_; }
 
-    // The asset folder: the flag, else "assets" beside the program, else the source tree's.
+    // The asset folder: the flag, else "assets" beside the program, else
+    // "../share/lamplit/assets" beside it (installed), else the source tree's (developer
+    // builds only); on a phone the APK's assets (an empty root).
     static std::filesystem::path FindAssetDir(const std::optional<std::filesystem::path>& flag);
 
   private:

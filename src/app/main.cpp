@@ -6,6 +6,7 @@
 #include "app/GameApp.h"
 #include "editor/LevelNumbers.h"
 #include "engine/platform/DataDirectory.h"
+#include "engine/platform/Main.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ int RenumberLevels(const GameOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Through SDL_main on a phone (see engine/platform/Main.h), so the signature is SDL's.
+int main(int argc, char* argv[]) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
     if (parsed.exitCode) return *parsed.exitCode;
     if (parsed.options.printPrefs) {

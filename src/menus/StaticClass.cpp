@@ -3,12 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/PrefStore.h"
+#include "engine/platform/ShareSheet.h"
 #include "engine/scene/World.h"
 
-#ifdef __ANDROID__
-#include <SDL_system.h>
-#include <jni.h>
-#endif
 
 namespace {
 engine::PrefStore* Prefs(const char* caller) {
@@ -55,38 +52,7 @@ bool StaticClass::IsIpad() {
 }
 
 void StaticClass::ShareApp() {
-#ifdef __ANDROID__
-    auto* env = static_cast<JNIEnv*>(SDL_AndroidGetJNIEnv());
-    auto activity = static_cast<jobject>(SDL_AndroidGetActivity());
-    if (!env || !activity) return;
-    jclass intentClass = env->FindClass("android/content/Intent");
-    jmethodID init = env->GetMethodID(intentClass, "<init>", "()V");
-    jobject intent = env->NewObject(intentClass, init);
-    auto field = [&](const char* name) {
-        return env->GetStaticObjectField(
-            intentClass, env->GetStaticFieldID(intentClass, name, "Ljava/lang/String;"));
-    };
-    jmethodID setAction =
-        env->GetMethodID(intentClass, "setAction", "(Ljava/lang/String;)Landroid/content/Intent;");
-    env->CallObjectMethod(intent, setAction, field("ACTION_SEND"));
-    jmethodID putExtra = env->GetMethodID(
-        intentClass, "putExtra", "(Ljava/lang/String;Ljava/lang/String;)Landroid/content/Intent;");
-    jstring message = env->NewStringUTF(StorePageLink().c_str());
-    env->CallObjectMethod(intent, putExtra, field("EXTRA_TEXT"), message);
-    jmethodID setType =
-        env->GetMethodID(intentClass, "setType", "(Ljava/lang/String;)Landroid/content/Intent;");
-    jstring plain = env->NewStringUTF("text/plain");
-    env->CallObjectMethod(intent, setType, plain);
-    jmethodID createChooser = env->GetStaticMethodID(
-        intentClass, "createChooser",
-        "(Landroid/content/Intent;Ljava/lang/CharSequence;)Landroid/content/Intent;");
-    jstring title = env->NewStringUTF("");
-    jobject chooser = env->CallStaticObjectMethod(intentClass, createChooser, intent, title);
-    jclass activityClass = env->GetObjectClass(activity);
-    jmethodID startActivity =
-        env->GetMethodID(activityClass, "startActivity", "(Landroid/content/Intent;)V");
-    env->CallVoidMethod(activity, startActivity, chooser);
-    if (env->ExceptionCheck()) env->ExceptionClear();
-    env->DeleteLocalRef(activity);
-#endif
+    // The share sheet is a phone's; the platform layer does nothing anywhere else.
+    if (!IsAndroid()) return;
+    engine::platform::ShareText(StorePageLink());
 }

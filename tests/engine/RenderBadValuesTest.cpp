@@ -200,7 +200,7 @@ TEST_F(RenderBadValuesTest, HugeButFiniteGeometryIsClippedToTheScreen) {
          [&](RenderBadValuesTest& t) { huge(t, "shape:sector", 0); }, {400, 100}, kRed},
         {"turned picture far larger than the screen covers it",
          [&](RenderBadValuesTest& t) {
-             Image* image = t.Picture({1e12f, 1e12f}, "emoji:🟥");
+             Image* image = t.Picture({1e12f, 1e12f}, "emoji:✅");
              image->color = {1, 1, 1, 1};
              image->GetNode().SetLocalEuler({0, 0, 30});
          },

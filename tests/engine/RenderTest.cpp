@@ -3,10 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "engine/platform/AssetReader.h"
+#include "engine/platform/Platform.h"
 
 #include "app/GameComponents.h"
 #include "engine/core/Log.h"
@@ -311,27 +315,60 @@ TEST_F(RenderTest, EmojiAreDrawnInColour) {
     EXPECT_GT(coloured, 2000);
 }
 
-TEST_F(RenderTest, FontsComeFromTheSettingFirstAndABadFontIsOneErrorLine) {
+// The game's own fonts come from its assets; only when those lack one does the desktop look in
+// $LAMPLIT_FONT_DIR and then the system's folders (a phone never does). A bad font is one error.
+TEST_F(RenderTest, FontsComeFromTheAssetsAndTheSystemOnlyWhenTheyLackOne) {
     testing_support::TempDir dir;
     { std::ofstream(dir.path / "DejaVuSans.ttf") << "not a font"; }
     ASSERT_EQ(setenv("LAMPLIT_FONT_DIR", dir.path.c_str(), 1), 0);
     EXPECT_EQ(engine::FindFontFile("DejaVuSans.ttf"), dir.path / "DejaVuSans.ttf");
     // Files the folder lacks still come from the system.
     EXPECT_TRUE(engine::FindFontFile("DejaVuSans-Bold.ttf"));
-    {
-        engine::LogCapture log;
+    auto* text = Box("Label", {0, 0}, {800, 200})->AddComponent<engine::Text>();
+    text->text = "Lamp";
+    const auto drawnWith = [&](std::shared_ptr<engine::PackedAssets> assets,
+                               engine::LogCapture& log) {
+        tw->GetResources().SetReader(std::move(assets), "packed");
         engine::OffscreenRenderer fresh(kWidth, kHeight);  // opens its fonts anew
-        auto* text = Box("Label", {0, 0}, {800, 200})->AddComponent<engine::Text>();
-        text->text = "Lamp";
         tw.Step();
         fresh.Render(*tw);
-        text->fontSize = 80;
+        text->fontSize = text->fontSize == 80 ? 90 : 80;
         fresh.Render(*tw);
-        EXPECT_EQ(log.CountAt(engine::LogLevel::Error), 1) << log.Text();
+        return log.CountAt(engine::LogLevel::Error);
+    };
+    const std::string own = [] {
+        std::ifstream in(std::filesystem::path(LAMPLIT_ASSET_DIR) / "fonts/DejaVuSans.ttf",
+                         std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }();
+    {
+        // The assets' font is taken, the bad one of the setting never read.
+        engine::LogCapture log;
+        auto assets = std::make_shared<engine::PackedAssets>();
+        assets->Add("fonts/DejaVuSans.ttf", own);
+        EXPECT_EQ(drawnWith(assets, log), 0) << log.Text();
+        EXPECT_FALSE(log.HasContaining("Font")) << log.Text();
+    }
+    {
+        // Without it, the setting's folder is next: a bad font there is one error line.
+        engine::LogCapture log;
+        EXPECT_EQ(drawnWith(std::make_shared<engine::PackedAssets>(), log), 1) << log.Text();
         EXPECT_TRUE(log.HasContaining("cannot be opened")) << log.Text();
+        EXPECT_TRUE(log.HasContaining("is not among the assets")) << log.Text();
     }
     unsetenv("LAMPLIT_FONT_DIR");
     EXPECT_FALSE(engine::FindFontFile("NoSuchFont.ttf"));
+    {
+        // A phone has no system fonts: a missing font is said once, and nothing else is tried.
+        engine::platform::Use(engine::platform::Seams::Phone);
+        engine::LogCapture log;
+        EXPECT_EQ(drawnWith(std::make_shared<engine::PackedAssets>(), log), 1) << log.Text();
+        EXPECT_TRUE(log.HasContaining("Font fonts/DejaVuSans.ttf cannot be read")) << log.Text();
+        EXPECT_FALSE(log.HasContaining("/usr/share/fonts")) << log.Text();
+        engine::platform::Use(engine::platform::Seams::Desktop);
+    }
 }
 
 TEST(RenderViewportTest, CanvasIsLetterboxedAndMapsBothWays) {

@@ -23,7 +23,7 @@ if ! env -i PATH=/usr/bin:/bin HOME="$prefix/home" "$prefix/bin/lamplit" --headl
     cat "$prefix/run.log" >&2
     fail "the installed game did not run"
 fi
-grep -q "Assets from $prefix/bin/../share/lamplit/assets" "$prefix/run.log" ||
+grep -q "Assets from $prefix/share/lamplit/assets" "$prefix/run.log" ||
     { cat "$prefix/run.log" >&2; fail "the installed game did not use its installed assets"; }
 grep -qi "error" "$prefix/run.log" && { cat "$prefix/run.log" >&2; fail "errors in the log"; }
 [[ -d "$prefix/home/.local/share/lamplit" ]] || fail "no saved data under the player's home"

@@ -91,13 +91,12 @@ std::shared_ptr<const AudioClip> AudioClips::Load(std::string_view path) {
     if (!IsSafeResourcePath(path)) {
         Log::Error("Audio clip " + name + ": not a valid resource path");
     } else {
-        const auto file = world_.GetResources().Root() / name;
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            Log::Error("Audio clip " + name + ": no file " + file.string());
+        std::string why;
+        const auto read = world_.GetResources().Reader().Read(name, why);
+        if (!read) {
+            Log::Error("Audio clip " + name + ": " + why);
         } else {
-            std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                             std::istreambuf_iterator<char>());
+            std::vector<unsigned char> bytes(read->begin(), read->end());
             const bool ogg = Tag(bytes, 0, "OggS");
             const double length = ogg ? OggVorbisLength(bytes) : WavLength(bytes);
             if (length < 0)

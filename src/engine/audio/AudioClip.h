@@ -57,7 +57,7 @@ struct FieldCodec<AudioClipRef> {
 double WavLength(const std::vector<unsigned char>& bytes);
 double OggVorbisLength(const std::vector<unsigned char>& bytes);
 
-// The world's clip cache (world.Service<AudioClips>()); paths resolve under Resources().Root().
+// The world's clip cache (world.Service<AudioClips>()); read through the world's asset reader.
 class AudioClips {
   public:
     explicit AudioClips(World& world) : world_(world) {}

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AppLifecycle.h"
 #include "engine/platform/Device.h"
@@ -84,6 +85,7 @@ Key KeyOf(SDL_Keycode code) {
 
 std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Create(const WindowOptions& options,
                                                            std::string* error) {
+    platform::SetWindowHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) *error = SDL_GetError();
         return nullptr;
@@ -117,12 +119,14 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Create(const WindowOptions& 
         if (error) *error = SDL_GetError();
         return nullptr;
     }
-    if (!options.iconFile.empty()) {
-        if (SDL_Surface* icon = IMG_Load(options.iconFile.c_str())) {
+    if (!options.iconPng.empty()) {
+        SDL_RWops* rw =
+            SDL_RWFromConstMem(options.iconPng.data(), static_cast<int>(options.iconPng.size()));
+        if (SDL_Surface* icon = rw ? IMG_Load_RW(rw, 1) : nullptr) {
             SDL_SetWindowIcon(backend->window_, icon);
             SDL_FreeSurface(icon);
         } else {
-            Log::Warning("The window icon " + options.iconFile + " cannot be read: " + IMG_GetError());
+            Log::Warning(std::string("The window icon cannot be read: ") + IMG_GetError());
         }
     }
     backend->sdl_ = SDL_CreateRenderer(

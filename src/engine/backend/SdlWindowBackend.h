@@ -21,8 +21,9 @@ struct WindowOptions {
     std::string title = "Lamplit";
     int width = 540;
     int height = 960;
-    // A picture for the window's title bar and task switcher; none when empty or unreadable.
-    std::string iconFile;
+    // A picture file's bytes (PNG) for the window's title bar and task switcher; none when
+    // empty or unreadable.
+    std::string iconPng;
 };
 
 class SdlWindowBackend : public Backend {

@@ -10,6 +10,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     bool echo = true;
+    Log::Sink sink;
     std::vector<LogCapture*> captures;
 };
 
@@ -36,7 +37,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     // Lines may come from worker threads (network fetches); one lock keeps them whole.
     LogState& state = State();
     std::lock_guard lock(state.mutex);
-    if (state.echo) {
+    if (state.echo && state.sink) {
+        state.sink(level, text);
+    } else if (state.echo) {
         std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
     }
     for (LogCapture* capture : state.captures) {
@@ -47,6 +50,11 @@ void Log::Write(LogLevel level, std::string_view text) {
 void Log::SetEcho(bool on) {
     std::lock_guard lock(State().mutex);
     State().echo = on;
+}
+
+void Log::SetSink(Sink sink) {
+    std::lock_guard lock(State().mutex);
+    State().sink = std::move(sink);
 }
 
 LogCapture::LogCapture() {

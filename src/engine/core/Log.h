@@ -1,6 +1,8 @@
 #pragma once
-// The engine log: every line goes to standard error, and to any capture that a test holds open.
+// The engine log: every line goes to standard error (or to the platform's log, through a sink),
+// and to any capture that a test holds open.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,9 @@ class Log {
 
     // Standard error is on by default; tests turn it off to keep their output readable.
     static void SetEcho(bool on);
+    // Where echoed lines go instead of standard error (a phone's log); null puts it back.
+    using Sink = std::function<void(LogLevel, std::string_view)>;
+    static void SetSink(Sink sink);
 };
 
 // Records every line written while it is alive. Captures nest: each open capture sees every line.

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 
 namespace engine {
 namespace {
@@ -26,6 +27,10 @@ const char* NonEmptyEnv(const char* name) {
 std::filesystem::path ResolveDataDirectory(
     const std::optional<std::filesystem::path>& overrideDir) {
     if (overrideDir) return *overrideDir;
+    // A phone gives each app a folder of its own; the desktop's variables mean nothing there.
+    if (platform::IsPhone()) {
+        if (auto folder = platform::PreferredDataFolder()) return *folder;
+    }
     if (const char* xdg = NonEmptyEnv("XDG_DATA_HOME")) {
         std::filesystem::path base(xdg);
         if (base.is_absolute()) return base / "lamplit";

@@ -9,7 +9,8 @@ namespace engine {
 
 inline constexpr const char* kPrefStoreFileName = "prefs.db";
 
-// The override when given; else $XDG_DATA_HOME/lamplit when that is an absolute path; else
+// The override when given; on a phone (and with the phone's seams) the platform's preferred
+// folder; else $XDG_DATA_HOME/lamplit when that is an absolute path; else
 // $HOME/.local/share/lamplit; else ./lamplit-data, with a warning. Creates nothing.
 std::filesystem::path ResolveDataDirectory(const std::optional<std::filesystem::path>& overrideDir);
 

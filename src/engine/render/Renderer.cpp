@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/platform/AssetReader.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/Canvas.h"
+#include "engine/render/EmojiAtlas.h"
 #include "engine/render/Geometry.h"
 #include "engine/render/Graphic.h"
 #include "engine/render/LineRenderer.h"
@@ -58,9 +61,8 @@ namespace {
 
 constexpr const char* kRegularFont = "DejaVuSans.ttf";
 constexpr const char* kBoldFont = "DejaVuSans-Bold.ttf";
-constexpr const char* kEmojiFont = "NotoColorEmoji.ttf";
-// The colour emoji font is a bitmap font with one size.
-constexpr int kEmojiFontSize = 109;
+// The game's own fonts lie here among the assets; the system's are only a fallback.
+constexpr const char* kFontFolder = "fonts/";
 // Height of an emoji inside a text, per pixel of font size: a little taller than capitals.
 constexpr float kEmojiHeightPerPixelSize = 1.15f;
 // Texts with glyphs no font has that are remembered, so each warns once.
@@ -283,7 +285,8 @@ struct Batch {
 
 struct Renderer::Impl {
     SDL_Renderer* sdl;
-    std::filesystem::path assetRoot;
+    // The world's asset reader: pictures, fonts and the emoji atlas come through it.
+    std::shared_ptr<const AssetReader> reader;
     uint64_t frame = 0;
     Affine2 worldToPixel;  // world units → output pixels
 
@@ -293,9 +296,14 @@ struct Renderer::Impl {
         uint64_t lastUsed = 0;
     };
     std::map<std::tuple<bool, int, int>, FontEntry> fonts;  // bold, pixel size, outline
-    TTF_Font* emojiFont = nullptr;
-    bool emojiTried = false;
+    // Each font file is read once; every size opens on the same bytes. Empty when not found.
+    std::map<std::string, std::string, std::less<>> fontFiles;
     bool fontErrorLogged = false;
+    // The emoji atlas, read at the first emoji; its picture stays in memory as ARGB8888.
+    std::optional<EmojiAtlasIndex> atlas;
+    SDL_Surface* atlasPicture = nullptr;
+    bool atlasTried = false;
+    std::unordered_set<std::string> missingEmojiLogged;
     bool giantPolygonLogged = false;
     struct TextEntry {
         Texture tex;
@@ -354,10 +362,7 @@ struct Renderer::Impl {
     }
     ~Impl() {
         SDL_DelEventWatch(&Impl::WatchDeviceReset, this);
-        ForgetTextures();
-        for (auto& [key, f] : fonts)
-            if (f.font) TTF_CloseFont(f.font);
-        if (emojiFont) TTF_CloseFont(emojiFont);
+        ForgetAssets();
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -373,6 +378,21 @@ struct Renderer::Impl {
         for (auto& t : scratch) Destroy(t);
         scratch.clear();
         shapes.Clear();
+    }
+
+    // Everything read from the assets, for a world with another reader.
+    void ForgetAssets() {
+        ForgetTextures();
+        for (auto& [key, f] : fonts)
+            if (f.font) TTF_CloseFont(f.font);
+        fonts.clear();  // before the bytes they were opened on
+        fontFiles.clear();
+        atlas.reset();
+        if (atlasPicture) SDL_FreeSurface(atlasPicture);
+        atlasPicture = nullptr;
+        atlasTried = false;
+        missingEmojiLogged.clear();
+        fontErrorLogged = false;
     }
 
     // --- resources ----------------------------------------------------------------------------
@@ -391,20 +411,44 @@ struct Renderer::Impl {
         return t;
     }
 
-    TTF_Font* OpenFont(const char* file, int size) {
-        const auto path = FindFontFile(file);
-        if (!path) {
-            if (!fontErrorLogged)
-                Log::Error(std::string("Font ") + file +
-                           " not found (looked in $LAMPLIT_FONT_DIR and /usr/share/fonts/"
-                           "truetype); install fonts-dejavu-core and fonts-noto-color-emoji, or "
-                           "set LAMPLIT_FONT_DIR. Text is not drawn.");
-            fontErrorLogged = true;
-            return nullptr;
+    // The bytes of a font: the game's own, else (on the desktop) the system's, with a line
+    // that says so. Empty when neither is there.
+    const std::string& FontFile(const char* file) {
+        if (auto it = fontFiles.find(file); it != fontFiles.end()) return it->second;
+        std::string& bytes = fontFiles[file];
+        std::string why;
+        const std::string assetPath = std::string(kFontFolder) + file;
+        if (auto own = reader ? reader->Read(assetPath, why) : std::nullopt; own && !own->empty()) {
+            bytes = std::move(*own);
+            return bytes;
         }
-        TTF_Font* font = TTF_OpenFont(path->string().c_str(), size);
+        const auto system = platform::UsesSystemFonts() ? FindFontFile(file) : std::nullopt;
+        if (system) {
+            std::string systemWhy;
+            if (auto read = FolderAssets(system->parent_path()).Read(file, systemWhy)) {
+                Log::Warning("Font " + assetPath + " is not among the assets (" + why +
+                             "); using " + system->string());
+                bytes = std::move(*read);
+                return bytes;
+            }
+        }
+        if (!fontErrorLogged)
+            Log::Error("Font " + assetPath + " cannot be read (" + why + ")" +
+                       (platform::UsesSystemFonts()
+                            ? ", nor found in $LAMPLIT_FONT_DIR or /usr/share/fonts/truetype"
+                            : "") +
+                       ". Text is not drawn.");
+        fontErrorLogged = true;
+        return bytes;
+    }
+
+    TTF_Font* OpenFont(const char* file, int size) {
+        const std::string& bytes = FontFile(file);
+        if (bytes.empty()) return nullptr;
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
         if (!font && !fontErrorLogged) {
-            Log::Error("Font " + path->string() + " cannot be opened: " + TTF_GetError());
+            Log::Error(std::string("Font ") + file + " cannot be opened: " + TTF_GetError());
             fontErrorLogged = true;
         }
         return font;
@@ -420,12 +464,60 @@ struct Renderer::Impl {
         return entry.font;
     }
 
-    TTF_Font* EmojiFont() {
-        if (!emojiTried) {
-            emojiTried = true;
-            emojiFont = OpenFont(kEmojiFont, kEmojiFontSize);
+    // The atlas, read once; null (after one error line) when it cannot be.
+    const EmojiAtlasIndex* Atlas() {
+        if (atlasTried) return atlas ? &*atlas : nullptr;
+        atlasTried = true;
+        std::string why;
+        const auto index = reader ? reader->Read(EmojiAtlasIndex::kIndexFile, why) : std::nullopt;
+        const auto picture =
+            index ? reader->Read(EmojiAtlasIndex::kPictureFile, why) : std::nullopt;
+        if (index && picture) {
+            atlas = EmojiAtlasIndex::Parse(*index, why);
+            SDL_RWops* rw =
+                SDL_RWFromConstMem(picture->data(), static_cast<int>(picture->size()));
+            SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+            if (loaded) {
+                atlasPicture = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(loaded);
+            }
+            if (atlas && !atlasPicture) why = std::string("picture: ") + IMG_GetError();
         }
-        return emojiFont;
+        if (!atlas || !atlasPicture) {
+            Log::Error("The emoji atlas cannot be read (" + why + "); emoji are not drawn");
+            atlas.reset();
+            return nullptr;
+        }
+        return &*atlas;
+    }
+
+    // A new surface with the emoji `sequence` as the emoji font draws it at its own size, or
+    // null (after one warning per sequence) when the atlas lacks it.
+    SDL_Surface* EmojiSurface(const std::string& sequence) {
+        const EmojiAtlasIndex* index = Atlas();
+        const EmojiAtlasIndex::Cell* cell = index ? index->Find(sequence) : nullptr;
+        if (!cell) {
+            if (index && missingEmojiLogged.size() < kMaxMissingGlyphTexts &&
+                missingEmojiLogged.insert(sequence).second)
+                Log::Warning("Emoji " + sequence +
+                             " is not in the emoji atlas; run tools/make-emoji-atlas.sh");
+            return nullptr;
+        }
+        SDL_Rect from{cell->x, cell->y, cell->w, cell->h};
+        if (cell->w <= 0 || cell->h <= 0 || cell->x + cell->w > atlasPicture->w ||
+            cell->y + cell->h > atlasPicture->h)
+            return nullptr;
+        SDL_Surface* out =
+            SDL_CreateRGBSurfaceWithFormat(0, cell->w, cell->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!out) return nullptr;
+        SDL_SetSurfaceBlendMode(atlasPicture, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(atlasPicture, &from, out, nullptr);
+        return out;
+    }
+
+    bool AtlasHas(char32_t c) {
+        const EmojiAtlasIndex* index = Atlas();
+        return index && index->CodePoints().count(c) > 0;
     }
 
     const Texture* Picture(std::string_view sprite) {
@@ -434,19 +526,21 @@ struct Renderer::Impl {
         Texture t;
         constexpr std::string_view emoji = "emoji:";
         if (sprite.substr(0, emoji.size()) == emoji) {
-            TTF_Font* colourFont = EmojiFont();
             const std::string glyph(sprite.substr(emoji.size()));
-            if (colourFont && !glyph.empty()) {
-                t = FromSurface(
-                    TTF_RenderUTF8_Blended(colourFont, glyph.c_str(), {255, 255, 255, 255}));
-                if (!t.texture) Log::Warning("Emoji cannot be drawn: " + std::string(sprite));
-            }
+            if (!glyph.empty()) t = FromSurface(EmojiSurface(glyph));
         } else if (!IsSafeResourcePath(sprite)) {
             Log::Warning("Picture path refused: " + std::string(sprite));
         } else {
-            const auto file = assetRoot / std::string(sprite);
-            t = FromSurface(IMG_Load(file.string().c_str()));
-            if (!t.texture) Log::Warning("Picture not found: " + file.string());
+            std::string why;
+            const auto bytes = reader ? reader->Read(sprite, why) : std::nullopt;
+            SDL_RWops* rw = bytes && !bytes->empty()
+                                ? SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()))
+                                : nullptr;
+            t = FromSurface(rw ? IMG_Load_RW(rw, 1) : nullptr);
+            if (!t.texture)
+                Log::Warning("Picture not found: " +
+                             (reader ? reader->Where(sprite) : std::string(sprite)) +
+                             (bytes ? std::string(" (") + IMG_GetError() + ")" : ""));
         }
         auto& slot = pictures[std::string(sprite)];
         slot = t;
@@ -932,10 +1026,7 @@ struct Renderer::Impl {
         if (!ascii) {
             const textlayout::FontCoverage coverage{
                 [font](char32_t c) { return TTF_GlyphIsProvided32(font, c) != 0; },
-                [this](char32_t c) {
-                    TTF_Font* emoji = EmojiFont();
-                    return emoji && TTF_GlyphIsProvided32(emoji, c) != 0;
-                }};
+                [this](char32_t c) { return AtlasHas(c); }};
             const textlayout::Runs split = textlayout::SplitRuns(utf8, coverage);
             if (!split.missing.empty()) WarnMissingGlyphs(utf8, split.missing);
             if (split.HasEmoji()) return RenderMixed(split.runs, font, style);
@@ -990,20 +1081,21 @@ struct Renderer::Impl {
     // text's size and centred on its line; lines wrapped and aligned as SDL_ttf does.
     SDL_Surface* RenderMixed(const std::vector<textlayout::Run>& runs, TTF_Font* font,
                              const TextStyle& style) {
-        TTF_Font* emoji = EmojiFont();
+        const EmojiAtlasIndex* emoji = Atlas();
         TTF_Font* outer =
             style.outline > 0 ? TextFont(style.bold, style.px, style.outline) : nullptr;
         const int emojiHeight =
             std::max(1, RoundedPixel(kEmojiHeightPerPixelSize * static_cast<float>(style.px)));
         const float emojiScale = static_cast<float>(emojiHeight) /
-                                 static_cast<float>(std::max(1, TTF_FontHeight(emoji)));
+                                 static_cast<float>(std::max(1, emoji ? emoji->lineHeight : 1));
         const textlayout::MeasureRun measure = [&](const textlayout::Run& run) {
+            if (run.utf8.empty()) return 0;
+            if (run.emoji) {
+                const EmojiAtlasIndex::Cell* cell = emoji ? emoji->Find(run.utf8) : nullptr;
+                return cell ? RoundedPixel(static_cast<float>(cell->advance) * emojiScale) : 0;
+            }
             int w = 0, h = 0;
-            if (run.utf8.empty() ||
-                TTF_SizeUTF8(run.emoji ? emoji : font, run.utf8.c_str(), &w, &h) != 0)
-                return 0;
-            return run.emoji ? RoundedPixel(static_cast<float>(w) * emojiScale)
-                             : w;
+            return TTF_SizeUTF8(font, run.utf8.c_str(), &w, &h) != 0 ? 0 : w;
         };
         const auto lines = textlayout::BreakLines(runs, style.wrapPx, measure);
         int width = 1;
@@ -1032,8 +1124,7 @@ struct Renderer::Impl {
                 for (const auto& run : line.runs) {
                     const int w = measure(run);
                     if (run.emoji && !rims) {
-                        SDL_Surface* glyph =
-                            TTF_RenderUTF8_Blended(emoji, run.utf8.c_str(), {255, 255, 255, 255});
+                        SDL_Surface* glyph = EmojiSurface(run.utf8);
                         SDL_Surface* scaled = ScaledByArea(glyph, w, emojiHeight);
                         BlendOver(out, scaled, x + o, y + o + (lineHeight - emojiHeight) / 2);
                         SDL_FreeSurface(scaled);
@@ -1442,7 +1533,10 @@ void Renderer::Draw(World& world) {
         Log::Info("Renderer: the graphics device was reset; textures are made again");
         r.ForgetTextures();
     }
-    r.assetRoot = world.GetResources().Root();
+    if (auto handle = world.GetResources().ReaderHandle(); handle != r.reader) {
+        r.ForgetAssets();
+        r.reader = std::move(handle);
+    }
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(r.sdl, &outW, &outH);
     r.outputW = std::max(outW, 1);

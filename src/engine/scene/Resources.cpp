@@ -1,35 +1,18 @@
 #include "engine/scene/Resources.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/Log.h"
 
 namespace engine {
 
-bool IsSafeResourcePath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.back() == '/') return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = path.find('/', start);
-        const std::string_view part = path.substr(
-            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        for (char ch : part) {
-            const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-                            (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.' ||
-                            ch == ' ';
-            if (!ok) return false;
-        }
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return true;
+void Resources::SetRoot(std::filesystem::path assetRoot) {
+    SetReader(std::make_shared<FolderAssets>(assetRoot), assetRoot);
 }
 
-void Resources::SetRoot(std::filesystem::path assetRoot) {
-    root_ = std::move(assetRoot);
+void Resources::SetReader(std::shared_ptr<const AssetReader> reader, std::filesystem::path root) {
+    reader_ = std::move(reader);
+    root_ = std::move(root);
     cache_.clear();
 }
 
@@ -61,16 +44,15 @@ std::shared_ptr<const Template> Resources::LoadTemplateQuietly(std::string_view 
     if (!IsSafeResourcePath(path)) {
         entry.error = "Template " + std::string(path) + ": not a valid resource path";
     } else {
-        const std::filesystem::path file = root_ / (std::string(path) + ".json");
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            entry.error = "Template " + std::string(path) + ": no file " + file.string();
+        const std::string file = std::string(path) + ".json";
+        std::string why;
+        const auto text = reader_->Read(file, why);
+        if (!text) {
+            entry.error = "Template " + std::string(path) + ": " + why;
         } else {
-            std::ostringstream text;
-            text << in.rdbuf();
             loading_.emplace_back(path);
             entry.loaded = Template::ParseQuietly(
-                text.str(), std::string(path) + " (" + file.string() + ")",
+                *text, std::string(path) + " (" + reader_->Where(file) + ")",
                 [this](std::string_view piece, std::string& pieceError) {
                     return LoadTemplateQuietly(piece, pieceError);
                 },

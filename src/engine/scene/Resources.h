@@ -1,6 +1,7 @@
 #pragma once
-// Loads templates by resource path ("UI/HomePanel", "Levels/Level7") from the asset folder,
-// once each; later requests get the same template.
+// Loads templates by resource path ("UI/HomePanel", "Levels/Level7") from the assets, once
+// each; later requests get the same template. Holds the world's asset reader, through which
+// pictures, sounds and fonts are read too.
 
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/platform/AssetReader.h"
 #include "engine/scene/Template.h"
 
 namespace engine {
@@ -20,8 +22,13 @@ class Resources {
   public:
     explicit Resources(World& world) : world_(world) {}
 
+    // The assets of a folder.
     void SetRoot(std::filesystem::path assetRoot);
+    // Any reader (packed assets, say); `root` names it in log lines.
+    void SetReader(std::shared_ptr<const AssetReader> reader, std::filesystem::path root);
     const std::filesystem::path& Root() const { return root_; }
+    const AssetReader& Reader() const { return *reader_; }
+    const std::shared_ptr<const AssetReader>& ReaderHandle() const { return reader_; }
 
     // The template at `path` (without ".json"), or null after one log line when it is missing
     // or malformed. Failures are remembered too, so a broken file is reported once.
@@ -38,6 +45,7 @@ class Resources {
   private:
     World& world_;
     std::filesystem::path root_ = "assets";
+    std::shared_ptr<const AssetReader> reader_ = std::make_shared<FolderAssets>(root_);
     struct Entry {
         std::shared_ptr<const Template> loaded;
         std::string error;
@@ -47,8 +55,5 @@ class Resources {
     // The files being loaded right now, outermost first: a piece among them uses itself.
     std::vector<std::string> loading_;
 };
-
-// Resource paths are names of our own assets: plain segments, no "..", no absolute paths.
-bool IsSafeResourcePath(std::string_view path);
 
 }  // namespace engine
