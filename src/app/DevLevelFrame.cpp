@@ -113,18 +113,16 @@ void DevLevelFrame::OnFirstActive() {
     }
     gameplay->levelParent = LevelParent;
     handAlive_ = TutorialHand;
-    gameplay->Win += [self = engine::Ref<DevLevelFrame>(this)] {
-        if (self) self->OnWin();
-    };
-    if (HintButton) HintButton->onClick += [this] { OnHintButtonClick(); };
+    gameplay->Win.Subscribe(this, [](DevLevelFrame& frame) { frame.OnWin(); });
+    if (HintButton)
+        HintButton->onClick.Subscribe(this,
+                                      [](DevLevelFrame& frame) { frame.OnHintButtonClick(); });
     if (TutorialHand && UserControl::Ins) {
         // The hand steps aside while a finger is on the level.
-        UserControl::Ins->PauseTutorial += [hand = engine::Ref<TutorialControl>(TutorialHand)] {
-            if (hand) hand->PauseTutorial();
-        };
-        UserControl::Ins->ResumeTutorial += [hand = engine::Ref<TutorialControl>(TutorialHand)] {
-            if (hand) hand->ResumeTutorial();
-        };
+        UserControl::Ins->PauseTutorial.Subscribe(TutorialHand,
+                                                  [](TutorialControl& h) { h.PauseTutorial(); });
+        UserControl::Ins->ResumeTutorial.Subscribe(TutorialHand,
+                                                   [](TutorialControl& h) { h.ResumeTutorial(); });
     }
     if (startTutorial && startMode != GameplayType::Endless) {
         engine::Log::Warning("DevLevelFrame: the tutorial hand plays in the endless mode only");
@@ -132,23 +130,24 @@ void DevLevelFrame::OnFirstActive() {
     }
     // A plain callable rather than a member pointer: calls through member pointers trip the
     // undefined-behaviour sanitizer's alignment check with this compiler.
-    auto navigate = [this](std::function<void(GameplayControl&)> move) {
-        return [this, move = std::move(move)] {
+    using Move = std::function<void(DevLevelFrame&, GameplayControl&)>;
+    auto navigate = [this](engine::Button* button, Move move) {
+        if (!button) return;
+        button->onClick.Subscribe(this, [move = std::move(move)](DevLevelFrame& frame) {
             if (!GameplayControl::Ins) return;
-            PutHandAway();
-            move(*GameplayControl::Ins);
-            Refresh();
-            StartTutorial();
-        };
+            frame.PutHandAway();
+            move(frame, *GameplayControl::Ins);
+            frame.Refresh();
+            frame.StartTutorial();
+        });
     };
-    if (PrevButton)
-        PrevButton->onClick += navigate(
-            [this](GameplayControl& g) { levelList.empty() ? g.PreLevel() : WalkList(-1); });
-    if (ReplayButton)
-        ReplayButton->onClick += navigate([](GameplayControl& g) { g.ReplayLevel(); });
-    if (NextButton)
-        NextButton->onClick += navigate(
-            [this](GameplayControl& g) { levelList.empty() ? g.NextLevel() : WalkList(1); });
+    navigate(PrevButton, [](DevLevelFrame& frame, GameplayControl& g) {
+        frame.levelList.empty() ? g.PreLevel() : frame.WalkList(-1);
+    });
+    navigate(ReplayButton, [](DevLevelFrame&, GameplayControl& g) { g.ReplayLevel(); });
+    navigate(NextButton, [](DevLevelFrame& frame, GameplayControl& g) {
+        frame.levelList.empty() ? g.NextLevel() : frame.WalkList(1);
+    });
     if (!gameplay->CreateLevel(startLevel, startMode))
         engine::Log::Error("DevLevelFrame: level " + std::to_string(startLevel) +
                            " cannot be opened");

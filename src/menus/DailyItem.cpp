@@ -17,10 +17,7 @@ constexpr size_t kIconPast = 0, kIconOpen = 1;
 
 void DailyItem::OnFirstActive() {
     if (!itemBtn) return;
-    engine::Ref<DailyItem> self(this);
-    itemBtn->onClick += [self] {
-        if (DailyItem* item = self.Get()) item->Pick();
-    };
+    itemBtn->onClick.Subscribe(this, [](DailyItem& item) { item.Pick(); });
 }
 
 void DailyItem::SetInit() {

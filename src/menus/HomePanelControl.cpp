@@ -22,16 +22,17 @@ constexpr float kSlide = 1280;
 // transition has finished: a second tap on a button that is still on screen while the panel
 // slides away would otherwise open its screen twice, or open a second screen beneath the
 // first. Every way back onto the home goes through Init, which lowers it again.
-void Attach(engine::Button* button, const char* name, std::function<void()> action) {
+void Attach(HomePanelControl& home, engine::Button* button, const char* name,
+            std::function<void(HomePanelControl&)> action) {
     if (!button) {
         engine::Log::Warning(std::string("HomePanel: no ") + name);
         return;
     }
-    button->onClick += [action = std::move(action)] {
+    button->onClick.Subscribe(&home, [action = std::move(action)](HomePanelControl& panel) {
         if (HomePanelControl::IsAnimRuning) return;
         if (SoundManager::Ins) SoundManager::Ins->PlayButtonSFX();
-        action();
-    };
+        action(panel);
+    });
 }
 
 void OpenPopup(const char* name) {
@@ -100,34 +101,34 @@ void HomePanelControl::Init(const engine::Args& initParams) {
 }
 
 void HomePanelControl::OnFirstActive() {
-    engine::Ref<HomePanelControl> self(this);
-    Attach(SettingButton, "SettingButton", [] { OpenPopup(UIConfig::SettingPopup); });
-    Attach(DailyButton, "DailyButton", [] { OpenPopup(UIConfig::DailyPopup); });
-    Attach(LuckySpinButton, "LuckySpinButton", [] { OpenPopup(UIConfig::LuckySpinPopup); });
-    Attach(SelectLevelButton, "SelectLevelButton", [] {
+    Attach(*this, SettingButton, "SettingButton",
+           [](HomePanelControl&) { OpenPopup(UIConfig::SettingPopup); });
+    Attach(*this, DailyButton, "DailyButton",
+           [](HomePanelControl&) { OpenPopup(UIConfig::DailyPopup); });
+    Attach(*this, LuckySpinButton, "LuckySpinButton",
+           [](HomePanelControl&) { OpenPopup(UIConfig::LuckySpinPopup); });
+    Attach(*this, SelectLevelButton, "SelectLevelButton", [](HomePanelControl&) {
         if (!CanvasManager::Ins) return;
         // The selection rises over the home and closes it when it has arrived.
         IsAnimRuning = true;
         if (!CanvasManager::Ins->OpenUI(UIConfig::SelectLevelPanel, {0}, CanvasManager::kOnTop))
             IsAnimRuning = false;
     });
-    Attach(EndlessButton, "EndlessButton", [self] {
-        auto* home = self.Get();
+    Attach(*this, EndlessButton, "EndlessButton", [](HomePanelControl& home) {
         auto* data = DynamicDataControl::Ins;
         if (!data) engine::Log::Warning("HomePanel: no player data store; no level to play");
-        if (!home || !data || !CanvasManager::Ins) return;
+        if (!data || !CanvasManager::Ins) return;
         if (!CanvasManager::Ins->OpenUI(UIConfig::GameplayPanel, {data->CurPlayingLevel()}, 0))
             return;  // nothing to uncover: the home stays
-        SlideOut(*home, GameplayUIControl::IsAnimRuning);
+        SlideOut(home, GameplayUIControl::IsAnimRuning);
     });
-    Attach(FindItemButton, "FindItemButton", [self] {
-        auto* home = self.Get();
+    Attach(*this, FindItemButton, "FindItemButton", [](HomePanelControl& home) {
         auto* data = DynamicDataControl::Ins;
         if (!data) engine::Log::Warning("HomePanel: no player data store; no level to play");
-        if (!home || !data || !CanvasManager::Ins) return;
+        if (!data || !CanvasManager::Ins) return;
         if (!CanvasManager::Ins->OpenUI(UIConfig::FindItemGameplayPanel,
                                         {data->FindItemCurPlayingLevel()}, 0))
             return;
-        SlideOut(*home, FindItemGameplayUIControl::IsAnimRuning);
+        SlideOut(home, FindItemGameplayUIControl::IsAnimRuning);
     });
 }

@@ -43,12 +43,10 @@ int Clamp32(int64_t v) {
 }  // namespace
 
 void LuckySpinControl::OnCreated() {
-    engine::Ref<LuckySpinControl> self(this);
-    resumeSubscription_ =
-        GetWorld().Service<engine::AppLifecycle>().ApplicationPause += [self](bool paused) {
-            LuckySpinControl* popup = self.Get();
-            if (popup && !paused && !popup->spinning_) popup->SetTimeCountDown();
-        };
+    resumeSubscription_ = GetWorld().Service<engine::AppLifecycle>().ApplicationPause.Subscribe(
+        this, [](LuckySpinControl& popup, bool paused) {
+            if (!paused && !popup.spinning_) popup.SetTimeCountDown();
+        });
 }
 
 void LuckySpinControl::OnDestroyed() {

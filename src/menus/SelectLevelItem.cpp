@@ -20,12 +20,10 @@ void SelectLevelItem::OnCreated() {
         engine::Log::Warning("SelectLevelItem: no itemButton; the level cannot be tapped");
         return;
     }
-    engine::Ref<SelectLevelItem> self(this);
-    itemButton->onClick += [self] {
-        auto* item = self.Get();
-        if (item && SelectLevelPanelControl::Ins)
-            SelectLevelPanelControl::Ins->PlayLevel(item->itemData.id + 1);
-    };
+    itemButton->onClick.Subscribe(this, [](SelectLevelItem& item) {
+        if (SelectLevelPanelControl::Ins)
+            SelectLevelPanelControl::Ins->PlayLevel(item.itemData.id + 1);
+    });
 }
 
 void SelectLevelItem::OnShown() {

@@ -43,10 +43,8 @@ void SelectLevelPanelControl::OnFirstActive() {
         engine::Log::Warning("SelectLevelPanel: no BackButton");
         return;
     }
-    engine::Ref<SelectLevelPanelControl> self(this);
-    BackButton->onClick += [self] {
-        if (auto* panel = self.Get()) panel->BackButtonOnClick();
-    };
+    BackButton->onClick.Subscribe(
+        this, [](SelectLevelPanelControl& panel) { panel.BackButtonOnClick(); });
 }
 
 void SelectLevelPanelControl::OnBackClick() {

@@ -4,10 +4,7 @@
 
 void AdBannerView::OnCreated() {
     if (!advertButton) return;
-    engine::Ref<AdBannerView> self(this);
-    advertButton->onClick += [self] {
-        if (AdBannerView* view = self.Get()) view->clicked.Raise();
-    };
+    advertButton->onClick.Subscribe(this, [](AdBannerView& view) { view.clicked.Raise(); });
 }
 
 void AdBannerView::Place(BannerPosition position) {

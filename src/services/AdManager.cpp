@@ -41,8 +41,8 @@ void AdManager::OnCreated() {
     Ins = this;
     GetWorld().KeepAcrossScenes(GetNode());
     curSetting = StaticClass::IsAndroid() ? androidSetting : iosSetting;
-    pauseSubscription_ = GetWorld().Service<engine::AppLifecycle>().ApplicationPause +=
-        Guard(&AdManager::OnPauseChanged);
+    pauseSubscription_ = GetWorld().Service<engine::AppLifecycle>().ApplicationPause.Subscribe(
+        this, &AdManager::OnPauseChanged);
     StartUp();
 }
 
@@ -97,7 +97,7 @@ void AdManager::StartUp() {
             engine::Log::Warning("No SDK key for the ad mediation SDK: its ads stay off this run");
             return;
         }
-        Mediation().SdkInitialized += Guard(&AdManager::OnSdkInitialized);
+        Mediation().SdkInitialized.Subscribe(this, &AdManager::OnSdkInitialized);
         Mediation().SetSdkKey(curSetting.SDK_KEY_APPLOVIN);
         Mediation().InitializeSdk();
         return;

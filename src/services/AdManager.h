@@ -114,10 +114,6 @@ class AdManager : public engine::Component {
     AppOpenAdSdk& AppOpenSdk();
     Analytics& GetAnalytics();
     Attribution& GetAttribution();
-    // Wraps a handler so that it does nothing once this controller is gone.
-    template <class... A>
-    std::function<void(A...)> Guard(void (AdManager::*handler)(A...));
-
     void StartUp();
     void OnSdkInitialized();
     void SubscribeFullNotices();
@@ -178,16 +174,8 @@ class AdManager : public engine::Component {
     double stoppedAt_ = -1;  // game clock when the ad clock stopped; -1 while it runs
     double stoppedSeconds_ = 0;
     bool mediationStarted_ = false;
-    bool bannerHidden_ = false;  // HideBanner was called in this run
+    bool bannerHidden_ = false;   // HideBanner was called in this run
     bool lastFullShown_ = false;  // the latest ShowFull started an interstitial
     int fullRequest_ = 0;         // counts ShowFull calls
     int videoRequest_ = 0;        // counts ShowRewardedVideo calls
 };
-
-template <class... A>
-std::function<void(A...)> AdManager::Guard(void (AdManager::*handler)(A...)) {
-    engine::Ref<AdManager> self(this);
-    return [self, handler](A... args) {
-        if (AdManager* m = self.Get()) (m->*handler)(std::move(args)...);
-    };
-}

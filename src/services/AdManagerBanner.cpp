@@ -17,12 +17,9 @@ bool RemoteConfigApplied() {
 
 void AdManager::RequestApplovinBanner() {
     AdMediationSdk& sdk = Mediation();
-    engine::Ref<AdManager> self(this);
     sdk.Banner.Loaded += [] {};
     sdk.Banner.LoadFailed += [](int) { engine::Log::Info("FailLoadBanner"); };
-    sdk.Banner.Clicked += [self] {
-        if (AdManager* m = self.Get()) m->isAdsLeaveApp = true;
-    };
+    sdk.Banner.Clicked.Subscribe(this, [](AdManager& m) { m.isAdsLeaveApp = true; });
     sdk.CreateBanner(curSetting.BANNER_ID_APPLOVIN, BannerPosition::BottomCenter);
     sdk.SetBannerBackgroundColor(curSetting.BANNER_ID_APPLOVIN, engine::Color{1, 1, 1, 0});
 }
@@ -114,11 +111,12 @@ void AdManager::ShowAppOpen(const std::string&, std::function<void()> callback) 
     OnAOAClosed = std::move(callback);
     engine::Log::Info("ShowOpenAds");
     AppOpenAd& ad = *appOpen;
-    ad.OnAdFullScreenContentClosed += Guard(&AdManager::HandleAdDidDismissFullScreenContent);
-    ad.OnAdFullScreenContentFailed += Guard(&AdManager::HandleAdFailedToPresentFullScreenContent);
-    ad.OnAdFullScreenContentOpened += Guard(&AdManager::HandleAdDidPresentFullScreenContent);
-    ad.OnAdImpressionRecorded += Guard(&AdManager::HandleAdDidRecordImpression);
-    ad.OnAdPaid += Guard(&AdManager::HandlePaidEvent);
+    ad.OnAdFullScreenContentClosed.Subscribe(this, &AdManager::HandleAdDidDismissFullScreenContent);
+    ad.OnAdFullScreenContentFailed.Subscribe(this,
+                                             &AdManager::HandleAdFailedToPresentFullScreenContent);
+    ad.OnAdFullScreenContentOpened.Subscribe(this, &AdManager::HandleAdDidPresentFullScreenContent);
+    ad.OnAdImpressionRecorded.Subscribe(this, &AdManager::HandleAdDidRecordImpression);
+    ad.OnAdPaid.Subscribe(this, &AdManager::HandlePaidEvent);
     isAdsLeaveApp = true;
     FullScreenAdShown();
     ad.Show();

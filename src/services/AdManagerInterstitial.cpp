@@ -86,12 +86,12 @@ void AdManager::RequestFull() {
 
 void AdManager::SubscribeFullNotices() {
     auto& n = Mediation().Interstitial;
-    n.Loaded += Guard(&AdManager::OnInterstitialLoadedEvent);
-    n.Clicked += Guard(&AdManager::OnInterstitialClickedEvent);
-    n.LoadFailed += Guard(&AdManager::OnInterstitialFailedEvent);
-    n.Displayed += Guard(&AdManager::OnInterstitialShowEvent);
-    n.DisplayFailed += Guard(&AdManager::InterstitialFailedToDisplayEvent);
-    n.Hidden += Guard(&AdManager::OnInterstitialDismissedEvent);
+    n.Loaded.Subscribe(this, &AdManager::OnInterstitialLoadedEvent);
+    n.Clicked.Subscribe(this, &AdManager::OnInterstitialClickedEvent);
+    n.LoadFailed.Subscribe(this, &AdManager::OnInterstitialFailedEvent);
+    n.Displayed.Subscribe(this, &AdManager::OnInterstitialShowEvent);
+    n.DisplayFailed.Subscribe(this, &AdManager::InterstitialFailedToDisplayEvent);
+    n.Hidden.Subscribe(this, &AdManager::OnInterstitialDismissedEvent);
 }
 
 void AdManager::OnInterstitialLoadedEvent() {

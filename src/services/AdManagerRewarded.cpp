@@ -13,8 +13,8 @@ void AdManager::ShowRewardedVideo(const std::string& location, std::function<voi
     OnCompleteMethod = callback;
     ++videoRequest_;
     triggerCompleteMethod = true;
-    GetAnalytics().LogEvent("show_rewarded_ads",
-                            {{"has_ads", VideoReady() ? "True" : "False"}, {"placement", location}});
+    GetAnalytics().LogEvent("show_rewarded_ads", {{"has_ads", VideoReady() ? "True" : "False"},
+                                                  {"placement", location}});
     const AdKind videos{[this] { return VideoReady(); }, [this] { LoadVideo(); },
                         [this] {
                             isAdsLeaveApp = true;
@@ -69,13 +69,13 @@ void AdManager::RequestRewardBasedVideo() {
 
 void AdManager::SubscribeRewardNotices() {
     auto& n = Mediation().Rewarded;
-    n.Loaded += Guard(&AdManager::OnRewardedAdLoadedEvent);
-    n.LoadFailed += Guard(&AdManager::OnRewardedAdFailedEvent);
-    n.DisplayFailed += Guard(&AdManager::OnRewardedAdFailedToDisplayEvent);
-    n.Displayed += Guard(&AdManager::OnRewardedAdDisplayedEvent);
-    n.Clicked += Guard(&AdManager::OnRewardedAdClickedEvent);
-    n.Hidden += Guard(&AdManager::OnRewardedAdDismissedEvent);
-    n.RewardReceived += Guard(&AdManager::OnRewardedAdReceivedRewardEvent);
+    n.Loaded.Subscribe(this, &AdManager::OnRewardedAdLoadedEvent);
+    n.LoadFailed.Subscribe(this, &AdManager::OnRewardedAdFailedEvent);
+    n.DisplayFailed.Subscribe(this, &AdManager::OnRewardedAdFailedToDisplayEvent);
+    n.Displayed.Subscribe(this, &AdManager::OnRewardedAdDisplayedEvent);
+    n.Clicked.Subscribe(this, &AdManager::OnRewardedAdClickedEvent);
+    n.Hidden.Subscribe(this, &AdManager::OnRewardedAdDismissedEvent);
+    n.RewardReceived.Subscribe(this, &AdManager::OnRewardedAdReceivedRewardEvent);
 }
 
 void AdManager::OnRewardedAdLoadedEvent() {

@@ -8,15 +8,14 @@
 #include "services/HouseAdNetwork.h"
 
 void AdView::OnCreated() {
-    engine::Ref<AdView> self(this);
     if (closeButton)
-        closeButton->onClick += [self] {
-            if (AdView* view = self.Get(); view && view->CanClose()) view->Close();
-        };
+        closeButton->onClick.Subscribe(this, [](AdView& view) {
+            if (view.CanClose()) view.Close();
+        });
     if (advertButton)
-        advertButton->onClick += [self] {
-            if (AdView* view = self.Get(); view && view->hooks_.clicked) view->hooks_.clicked();
-        };
+        advertButton->onClick.Subscribe(this, [](AdView& view) {
+            if (view.hooks_.clicked) view.hooks_.clicked();
+        });
 }
 
 void AdView::Begin(HouseAdKind kind, double durationSeconds, bool autoClose, Hooks hooks) {

@@ -121,9 +121,7 @@ void BaseGameplayScreen::OnFirstActive() {
     CallOnTap<Self>(ReplayLevelButton, this, [](Self& s) { s.OnReplayLevelButtonClick(); });
     CallOnTap<Self>(GoLevelButton, this, [](Self& s) { s.Golv100(); });
     if (GameplayControl::Ins) {
-        GameplayControl::Ins->Win += [self = engine::Ref<Self>(this)] {
-            if (Self* screen = self.Get()) screen->OnWin();
-        };
+        GameplayControl::Ins->Win.Subscribe(this, [](Self& screen) { screen.OnWin(); });
     } else {
         engine::Log::Warning(std::string(Name()) + ": no gameplay controller to hear wins from");
     }

@@ -124,9 +124,7 @@ class BaseGameplayScreen : public BaseUIMenu {
     static void CallOnTap(engine::Button* button, Screen* screen,
                           std::function<void(Screen&)> handler) {
         if (!button) return;
-        button->onClick += [self = engine::Ref<Screen>(screen), handler = std::move(handler)] {
-            if (Screen* s = self.Get()) handler(*s);
-        };
+        button->onClick.Subscribe(screen, std::move(handler));
     }
 
     void OnFirstActive() override;

@@ -49,10 +49,7 @@ class BasePopup : public BaseUIMenu {
     template <class Self>
     bool WireButton(engine::Button* button, void (Self::*handler)()) {
         if (!button) return false;
-        engine::Ref<Self> self(static_cast<Self*>(this));
-        button->onClick += [self, handler] {
-            if (Self* popup = self.Get()) (popup->*handler)();
-        };
+        button->onClick.Subscribe(static_cast<Self*>(this), handler);
         return true;
     }
     // A button's face is its target graphic; its lip, a child "Lip" beneath the face, takes the

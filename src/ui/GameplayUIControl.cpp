@@ -35,12 +35,10 @@ void GameplayUIControl::OnFirstActive() {
                                  [](GameplayUIControl& s) { s.OnRewardButtonClick(); });
     if (TutorialControl* hand = Hand(); hand && UserControl::Ins) {
         // The hand steps aside while a finger is on the level.
-        UserControl::Ins->PauseTutorial += [hand = engine::Ref<TutorialControl>(hand)] {
-            if (hand) hand->PauseTutorial();
-        };
-        UserControl::Ins->ResumeTutorial += [hand = engine::Ref<TutorialControl>(hand)] {
-            if (hand) hand->ResumeTutorial();
-        };
+        UserControl::Ins->PauseTutorial.Subscribe(hand,
+                                                  [](TutorialControl& h) { h.PauseTutorial(); });
+        UserControl::Ins->ResumeTutorial.Subscribe(hand,
+                                                   [](TutorialControl& h) { h.ResumeTutorial(); });
     }
 }
 

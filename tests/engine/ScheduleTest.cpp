@@ -200,6 +200,40 @@ TEST(NoticeTest, HandlersAddedOrRemovedDuringARaiseWaitForTheNext) {
     EXPECT_EQ(got, (std::vector<int>{1, 3}));
 }
 
+// A listener whose handler is bound to it.
+class Listener : public engine::Component {
+  public:
+    std::vector<int> heard;
+    void Hear(int value) { heard.push_back(value); }
+};
+
+TEST(NoticeTest, ASubscribedHandlerGoesAwayWithItsOwner) {
+    TestWorld tw;
+    engine::Event<int> event;
+    std::vector<int> plain, byLambda;
+    event += [&](int v) { plain.push_back(v); };
+    Node* a = tw->CreateNode("A");
+    Node* b = tw->CreateNode("B");
+    auto* member = a->AddComponent<Listener>();
+    event.Subscribe(member, &Listener::Hear);
+    event.Subscribe(b->AddComponent<Listener>(), [&](Listener&, int v) { byLambda.push_back(v); });
+    event.Raise(1);
+    EXPECT_EQ(member->heard, (std::vector<int>{1}));
+
+    b->Destroy();
+    tw.Step();
+    event.Raise(2);
+    EXPECT_EQ(byLambda, (std::vector<int>{1}));  // not called once its owner is gone
+    EXPECT_EQ(member->heard, (std::vector<int>{1, 2}));
+    EXPECT_EQ(event.Count(), 2u);  // and no longer held
+
+    a->Destroy();
+    tw.Step();
+    event.Raise(3);
+    EXPECT_EQ(event.Count(), 1u);
+    EXPECT_EQ(plain, (std::vector<int>{1, 2, 3}));
+}
+
 TEST(RandomTest, SameSeedSameNumbersAndRangesHold) {
     engine::Random a(7), b(7);
     for (int i = 0; i < 1000; ++i) {

@@ -63,9 +63,10 @@ void InputField::ActivateInputField() {
     if (focused_ || !IsActiveAndEnabled()) return;
     focused_ = true;
     // A press on anything else ends the edit.
-    pressHandler_ = GetWorld().Service<Input>().PointerPressed += [this](Component* on) {
-        if (on != this) EndEdit();
-    };
+    pressHandler_ = GetWorld().Service<Input>().PointerPressed.Subscribe(
+        this, [](InputField& field, Component* on) {
+            if (on != &field) field.EndEdit();
+        });
     Refresh();
 }
 
