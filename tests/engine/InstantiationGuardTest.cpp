@@ -99,14 +99,14 @@ TEST_F(InstantiationGuardTest, ATemplateThatContainsItselfIsBuiltOnceWithOneLogL
 }
 
 TEST_F(InstantiationGuardTest, AChainOfDistinctTemplatesStopsAtTheDepthLimit) {
-    constexpr int kChain = engine::InstantiationGuard::kMaxInstanceDepth + 40;
+    constexpr int kChain = engine::Template::kMaxDepth + 40;
     for (int i = 0; i < kChain; ++i)
         Add("Chain/" + std::to_string(i),
             SpawnerTemplate("Link", "Chain/" + std::to_string(i + 1), "created"));
     engine::Node* root = tw->GetResources().Instantiate("Chain/0", nullptr);
     ASSERT_TRUE(root);
     tw.Step();
-    EXPECT_EQ(Depth(*root), engine::InstantiationGuard::kMaxInstanceDepth);
+    EXPECT_EQ(Depth(*root), engine::Template::kMaxDepth);
     EXPECT_EQ(log.CountContaining("would nest deeper than"), 1) << log.Text();
 }
 

@@ -54,8 +54,8 @@ std::string InstantiationGuard::Refusal(const Template& t, const Node* parent) c
             return "an instance of it is among the parents (it contains itself)";
         ++depth;
     }
-    if (depth >= kMaxInstanceDepth)
-        return "it would nest deeper than " + std::to_string(kMaxInstanceDepth) + " nodes";
+    if (depth >= Template::kMaxDepth)
+        return "it would nest deeper than " + std::to_string(Template::kMaxDepth) + " nodes";
     return {};
 }
 

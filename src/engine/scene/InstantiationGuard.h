@@ -4,8 +4,10 @@
 // inside a copy every frame (or recurse at once, from a created hook) until the game freezes.
 // An instantiation is refused when the same template is already being instantiated further up
 // the call chain, when an instance of it stands among the new parent's ancestors, or when the
-// new instance would sit deeper than kMaxInstanceDepth nodes. Each template's first refusal is
-// one log line; the caller gets no instance.
+// new instance would sit deeper than Template::kMaxDepth nodes (the limit a single file is held
+// to when it loads). Each template's first refusal is one log line; the caller gets no instance.
+// Kit pieces are not its business: they are put in place when a file loads, and the loader
+// refuses a piece that uses itself or nests too deep before any instance exists.
 
 #include <string>
 
@@ -17,8 +19,6 @@ class World;
 
 class InstantiationGuard {
   public:
-    static constexpr int kMaxInstanceDepth = 256;
-
     InstantiationGuard(World& world, const Template& t, const Node* parent);
     ~InstantiationGuard();
     InstantiationGuard(const InstantiationGuard&) = delete;
