@@ -213,7 +213,10 @@ bool LevelDocument::RemoveNode(std::string_view nodePath) {
 std::optional<std::string> LevelDocument::DuplicateNode(std::string_view nodePath) {
     const auto place = Locate(nodePath);
     if (!place || !place->insidePiece.empty() || place->pointer.empty()) return std::nullopt;
-    const auto [list, index] = ListAndIndex(place->pointer);
+    // Plain names rather than a structured binding: clang 14 lets no lambda capture one.
+    const auto located = ListAndIndex(place->pointer);
+    const std::string& list = located.first;
+    const size_t index = located.second;
     const Json& siblings = *At(Value(), list);
     Json copy = siblings[index];
     const std::string base = NameOf(copy);
@@ -234,7 +237,9 @@ std::optional<std::string> LevelDocument::DuplicateNode(std::string_view nodePat
 bool LevelDocument::ReorderNode(std::string_view nodePath, size_t index) {
     const auto place = Locate(nodePath);
     if (!place || !place->insidePiece.empty() || place->pointer.empty()) return false;
-    const auto [list, from] = ListAndIndex(place->pointer);
+    const auto located = ListAndIndex(place->pointer);  // no structured binding: see above
+    const std::string& list = located.first;
+    const size_t from = located.second;
     const Json node = *At(Value(), place->pointer);
     if (index >= At(Value(), list)->size() || index == from) return false;
     return Edit(
