@@ -16,6 +16,7 @@
 #include "engine/platform/DateTime.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/render/Offscreen.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Template.h"
 #include "engine/scene/World.h"
@@ -107,7 +108,7 @@ std::filesystem::path ScratchDir() {
     return dir;
 }
 
-void RunTemplate(const uint8_t* data, size_t size, bool draw) {
+double RunTemplate(const uint8_t* data, size_t size, bool draw) {
     Prepare();
     FuzzWorld fw;
     engine::World& world = *fw.world;
@@ -117,7 +118,7 @@ void RunTemplate(const uint8_t* data, size_t size, bool draw) {
         [&world](std::string_view piece, std::string& error) {
             return world.GetResources().LoadTemplateQuietly(piece, error);
         });
-    if (!parsed) return;
+    if (!parsed) return 0;
     world.GetResources().Preload(kFuzzedTemplatePath, parsed);
     if (parsed->Root().components.empty())
         world.LoadScene(*parsed);
@@ -132,10 +133,12 @@ void RunTemplate(const uint8_t* data, size_t size, bool draw) {
         if (frame == kTemplateFrames - 2) input.KeyPressed(engine::Key::Escape);
         fw.Step();
     }
-    if (draw) {
-        engine::OffscreenRenderer renderer(135, 240);
-        if (renderer.Ok()) renderer.Render(world);
-    }
+    if (!draw) return 0;
+    constexpr int kWidth = 135, kHeight = 240;
+    engine::OffscreenRenderer renderer(kWidth, kHeight);
+    if (!renderer.Ok()) return 0;
+    renderer.Render(world);
+    return renderer.GetRenderer()->LargestPicturePixels() / (kWidth * kHeight);
 }
 
 void RunRemoteConfig(const uint8_t* data, size_t size) {

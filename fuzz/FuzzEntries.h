@@ -15,9 +15,12 @@ namespace fuzzing {
 // names that path instantiates the input itself), instantiated (as a scene when its root has no
 // components, else as one object) and run for a few headless frames with a tap in the middle.
 // With `draw` (the fuzz target: when LAMPLIT_FUZZ_RENDER is set) the last frame is also drawn
-// into a small picture.
+// into a small picture, and the result is the largest picture that drawing made (a text's, a
+// turned or mirrored copy) as a share of the screen's pixels; more than kMaxPictureScreens is
+// a fault. Without `draw` the result is 0.
 inline constexpr const char* kFuzzedTemplatePath = "Fuzz/Input";
-void RunTemplate(const uint8_t* data, size_t size, bool draw = false);
+inline constexpr double kMaxPictureScreens = 8;
+double RunTemplate(const uint8_t* data, size_t size, bool draw = false);
 
 // A remote configuration document, fetched (from a file address) by the start scene's remote
 // configuration manager, activated, applied, kept in the data folder, and read back on the

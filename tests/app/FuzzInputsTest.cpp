@@ -59,14 +59,18 @@ TEST(FuzzInputsTest, EveryInputThatOnceFailedRunsThroughItsEntry) {
             Replay(target, file);
 }
 
-// Templates that the renderer cannot yet draw within bounds (a picture scaled far past the
-// screen is rasterised whole): kept here until drawing clips to its target.
-TEST(FuzzInputsTest, DISABLED_EveryTemplateThatOnceFailedToDrawIsDrawn) {
+// Templates that failed only once their frame was drawn (a canvas scaled thirty times made the
+// renderer ask for a 9 GB picture): drawn, each picture stays within a few screens.
+TEST(FuzzInputsTest, EveryTemplateThatOnceFailedToDrawIsDrawnWithinBounds) {
     engine::LogCapture log;
-    for (const fs::path& file : FilesUnder(fs::path(LAMPLIT_FUZZ_INPUTS) / "template-drawn")) {
+    const auto files = FilesUnder(fs::path(LAMPLIT_FUZZ_INPUTS) / "template-drawn");
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         const std::string bytes = ReadAll(file);
-        fuzzing::RunTemplate(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true);
+        EXPECT_LE(fuzzing::RunTemplate(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                       bytes.size(), true),
+                  fuzzing::kMaxPictureScreens);
     }
 }
 

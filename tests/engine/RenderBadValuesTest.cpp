@@ -2,6 +2,7 @@
 // texts) reach the renderer: each frame still draws what can be drawn, says so once, and costs
 // no more than the screen.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -230,6 +231,91 @@ TEST_F(RenderBadValuesTest, HugeButFiniteGeometryIsClippedToTheScreen) {
             EXPECT_NE(seen, kCream);
         else
             EXPECT_EQ(seen, c.expected);
+    }
+}
+
+// Turning or mirroring a picture makes the software renderer scale it to its whole destination
+// first, and a text is made as a picture at its size: scaled far past the screen, each costs a
+// few screens of pixels, not its whole size, and still shows.
+TEST_F(RenderBadValuesTest, PicturesAndTextsScaledPastTheScreenCostAFewScreens) {
+    struct Case {
+        const char* name;
+        std::function<void(RenderBadValuesTest&)> build;
+    };
+    const auto giant = [](RenderBadValuesTest& t, Vec2 scale, float degrees) {
+        // 6000 units are 1500 pixels of this output: past its clip, short of the guard band.
+        Image* image = t.Picture({6000, 6000}, "emoji:✅");
+        image->color = {1, 1, 1, 1};
+        image->GetNode().SetLocalScale({scale.x, scale.y, 1});
+        image->GetNode().SetLocalEuler({0, 0, degrees});
+    };
+    const auto tallCanvas = [](RenderBadValuesTest& t, engine::Text* label) {
+        // The whole canvas stretched thirty times upwards, as a broken template may have it.
+        const engine::Vec3 scale = t.canvas->LocalScale();
+        t.canvas->SetLocalScale({scale.x, 30 * scale.y, 1});
+        label->fontSize = 60;
+        label->alignment = engine::TextAnchor::MiddleCenter;
+    };
+    const Case cases[] = {
+        {"mirrored picture", [&](RenderBadValuesTest& t) { giant(t, {-1, 1}, 0); }},
+        {"upside-down picture", [&](RenderBadValuesTest& t) { giant(t, {1, -1}, 0); }},
+        {"turned picture", [&](RenderBadValuesTest& t) { giant(t, {1, 1}, 30); }},
+        {"word in a canvas scaled thirty times tall",
+         [&](RenderBadValuesTest& t) { tallCanvas(t, t.Label({1e6f, 300}, "?")); }},
+        {"outlined words in a canvas scaled thirty times tall",
+         [&](RenderBadValuesTest& t) {
+             engine::Text* label = t.Label({1e6f, 300}, "Back to the lamp");
+             label->outlineWidth = 6;
+             tallCanvas(t, label);
+         }},
+    };
+    const double screen = 270.0 * 480.0;  // the output's pixels
+    const engine::Vec3 canvasScale = canvas->LocalScale();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t i = canvas->ChildCount(); i-- > 0;) canvas->Child(i)->Destroy();
+        canvas->SetLocalScale(canvasScale);
+        tw.Step();
+        c.build(*this);
+        const PixelImage image = Frame();
+        EXPECT_LE(out.GetRenderer()->LargestPicturePixels(), 8 * screen);
+        EXPECT_TRUE(HasInk(image) || At(image, {0, 0}) != kCream) << "nothing shows";
+    }
+}
+
+// An upright picture reaching past the screen is copied from the part of it that shows: what
+// shows is the same as for the whole picture, mirrored too.
+TEST_F(RenderBadValuesTest, APictureCutToTheScreenShowsWhatTheWholeOneWould) {
+    const auto draw = [this](float scaleX, float size) {
+        for (size_t i = canvas->ChildCount(); i-- > 0;) canvas->Child(i)->Destroy();
+        tw.Step();
+        Image* image = Picture({size, size / 2}, "pictures/switch_on.png");
+        image->color = {1, 1, 1, 1};
+        image->GetNode().SetLocalScale({scaleX, 1, 1});
+        image->GetNode().SetAnchoredPosition({std::min(size / 4, 200.0f), 0});
+        return Frame();
+    };
+    for (const float size : {1000.0f, 4000.0f}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const PixelImage upright = draw(1, size);
+        const PixelImage mirrored = draw(-1, size);
+        // The mirrored one, turned back about the picture's centre, is the upright one.
+        const float centre = std::min(size / 4, 200.0f);
+        const auto apart = [](Rgb a, Rgb b) {
+            return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+        };
+        int compared = 0, differ = 0, changed = 0;
+        for (float x = -500; x <= 500; x += 20)
+            for (float y = -900; y <= 900; y += 20) {
+                changed += apart(At(upright, {x, y}), At(mirrored, {x, y}));
+                const Vec2 back{2 * centre - x, y};
+                if (std::abs(back.x) > 530) continue;
+                ++compared;
+                differ += apart(At(upright, {x, y}), At(mirrored, back));
+            }
+        EXPECT_GT(compared, 100);
+        EXPECT_LE(differ, compared / 50) << differ << " of " << compared << " points differ";
+        EXPECT_GT(changed, 0) << "mirroring changed nothing: not a lopsided part of the picture";
     }
 }
 

@@ -69,6 +69,8 @@ constexpr float kEmojiHeightPerPixelSize = 1.15f;
 constexpr size_t kMaxMissingGlyphTexts = 256;
 // Larger text pictures are refused rather than allocated.
 constexpr int kMaxTextSurfaceSide = 16384;
+// A text's picture holds at most this many canvases of pixels (at the output's scale).
+constexpr double kMaxTextScreens = 4;
 // Longer texts are cut here: laying out a runaway string would stall the frame for seconds.
 constexpr size_t kMaxTextBytes = 4096;
 // Cached text and fonts unused for this many frames are freed (sizes change in tweens).
@@ -307,12 +309,15 @@ struct Renderer::Impl {
     bool giantPolygonLogged = false;
     struct TextEntry {
         Texture tex;
+        float scale = 1;  // pixels of the picture per pixel of the text on screen
         uint64_t lastUsed = 0;
         bool tried = false;  // a text that cannot be drawn is not tried again every frame
     };
     std::unordered_map<std::string, TextEntry> texts;
     std::unordered_set<std::string> missingGlyphTexts;
     std::vector<Renderer::TextOverflow> overflows;  // of the last frame
+    double largestPicture = 0;                      // of the last frame, pixels
+    void NotePicture(double pixels) { largestPicture = std::max(largestPicture, pixels); }
     struct TargetEntry {
         Texture tex;
         uint64_t serial = 0;
@@ -646,16 +651,25 @@ struct Renderer::Impl {
 
     // A texture (or a part of it) over a rectangle of local space, turned and mirrored as the
     // transform says. Goes through the renderer's copy so pictures are smoothly scaled.
-    // A picture far larger than the clip goes as two textured triangles, which are cut to the
-    // clip, so the renderer never scales or turns more than the screen shows.
+    // Turning or mirroring makes the software renderer scale the picture to its whole
+    // destination first, on or off the screen: so a picture that reaches past the clip is cut
+    // to the part it shows when upright, and goes as two textured triangles, which are cut to
+    // the clip, when turned and larger than the clip or the guard band. The renderer never
+    // scales or turns more than the screen shows.
     void DrawQuad(const Texture& tex, const SDL_Rect& src, const LocalRect& rect,
                   const Affine2& toPixel, const Color& color) {
         const Vec2 ax = toPixel.ApplyVector({rect.size.x, 0});
         const Vec2 ay = toPixel.ApplyVector({0, rect.size.y});
         const float w = ax.Length(), h = ay.Length();
         if (!std::isfinite(w) || !std::isfinite(h) || w < 0.01f || h < 0.01f) return;
-        if (w > kGuardBand || h > kGuardBand) {
-            if (src.w <= 0 || src.h <= 0 || tex.w <= 0 || tex.h <= 0) return;
+        if (src.w <= 0 || src.h <= 0 || tex.w <= 0 || tex.h <= 0) return;
+        const Vec2 c = toPixel.Apply(rect.Center());
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
+        const double angle = std::atan2(ay.y, ay.x) * 180.0 / 3.14159265358979 + 90.0;
+        const bool turned = std::abs(std::remainder(angle, 360.0)) >= 1e-4;
+        const bool mirrored = ax.x * ay.y - ax.y * ay.x > 0;
+        const float clipSide = static_cast<float>(std::max(currentClip.w, currentClip.h));
+        if (w > kGuardBand || h > kGuardBand || (turned && std::max(w, h) > clipSide)) {
             // The local rectangle the whole texture would span, so `src` lands on `rect`.
             const float sw = static_cast<float>(src.w), sh = static_cast<float>(src.h);
             const LocalRect whole{
@@ -668,15 +682,49 @@ struct Renderer::Impl {
                           tex.texture, &whole);
             return;
         }
-        const Vec2 c = toPixel.Apply(rect.Center());
-        const double angle = std::atan2(ay.y, ay.x) * 180.0 / 3.14159265358979 + 90.0;
-        const bool mirrored = ax.x * ay.y - ax.y * ay.x > 0;
+        SDL_Rect part = src;
+        SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+        if (!turned && !VisiblePart(src, mirrored, part, dst)) return;
         const SDL_Color col = ToSdl(color);
         SDL_SetTextureColorMod(tex.texture, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(tex.texture, col.a);
-        const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
-        SDL_RenderCopyExF(sdl, tex.texture, &src, &dst, std::abs(angle) < 1e-4 ? 0.0 : angle,
-                          nullptr, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        if (turned || mirrored)
+            NotePicture(static_cast<double>(dst.w) * static_cast<double>(dst.h));
+        SDL_RenderCopyExF(sdl, tex.texture, &part, &dst, turned ? angle : 0.0, nullptr,
+                          mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    }
+
+    // An upright copy of `src` onto `dst` cut to the clip: the whole texels that the visible
+    // part of `dst` shows, and where they land (within a texel of the clip's edge). Texel
+    // columns run right to left when mirrored. False when nothing shows.
+    bool VisiblePart(const SDL_Rect& src, bool mirrored, SDL_Rect& part, SDL_FRect& dst) const {
+        const double x0 = dst.x, y0 = dst.y, x1 = x0 + dst.w, y1 = y0 + dst.h;
+        const double cx0 = currentClip.x, cy0 = currentClip.y;
+        const double cx1 = cx0 + currentClip.w, cy1 = cy0 + currentClip.h;
+        if (x1 <= cx0 || x0 >= cx1 || y1 <= cy0 || y0 >= cy1) return false;
+        if (x0 >= cx0 && x1 <= cx1 && y0 >= cy0 && y1 <= cy1) return true;  // wholly inside
+        const double perTexelX = dst.w / src.w, perTexelY = dst.h / src.h;
+        // Texels from the left (or, mirrored, the right) and from the top edge of `src`.
+        double u0 = (std::max(x0, cx0) - x0) / perTexelX, u1 = (std::min(x1, cx1) - x0) / perTexelX;
+        if (mirrored) {
+            const double from = src.w - u1;
+            u1 = src.w - u0;
+            u0 = from;
+        }
+        const double v0 = (std::max(y0, cy0) - y0) / perTexelY;
+        const double v1 = (std::min(y1, cy1) - y0) / perTexelY;
+        const auto texel = [](double t, int limit) {
+            return static_cast<int>(std::clamp(t, 0.0, static_cast<double>(limit)));
+        };
+        const int tu0 = texel(std::floor(u0), src.w), tu1 = texel(std::ceil(u1), src.w);
+        const int tv0 = texel(std::floor(v0), src.h), tv1 = texel(std::ceil(v1), src.h);
+        if (tu1 <= tu0 || tv1 <= tv0) return false;
+        part = {src.x + tu0, src.y + tv0, tu1 - tu0, tv1 - tv0};
+        const double left = mirrored ? src.w - tu1 : tu0;
+        dst = {static_cast<float>(x0 + left * perTexelX), static_cast<float>(y0 + tv0 * perTexelY),
+               static_cast<float>((tu1 - tu0) * perTexelX),
+               static_cast<float>((tv1 - tv0) * perTexelY)};
+        return true;
     }
 
     std::vector<SDL_FRect> spans;  // reused every draw
@@ -1151,6 +1199,35 @@ struct Renderer::Impl {
         return utf8.substr(0, end);
     }
 
+    // Pixels the canvas covers on the output.
+    double CanvasPixels() const {
+        const double side = static_cast<double>(viewport.scale);
+        return std::max(1.0, kCanvasWidth * side * kCanvasHeight * side);
+    }
+
+    // What a text's picture is made at, as a share of its size on screen: 1, unless its
+    // letters would stand taller than the canvas or its lines and outline (measured before any
+    // picture is made) would cover more than kMaxTextScreens canvases. A text scaled far past the screen
+    // costs what a few screens of text do; what shows of it is scaled up.
+    float RasterScale(const std::string& utf8, bool bold, int px, int wrapPx, int outline) {
+        const float canvasLong = kCanvasHeight * viewport.scale;
+        float scale = std::min(1.0f, canvasLong / static_cast<float>(px));
+        TTF_Font* font = TextFont(bold, std::max(1, RoundedPixel(static_cast<float>(px) * scale)), 0);
+        int lineW = 0, lineH = 0;
+        if (!font || TTF_SizeUTF8(font, utf8.c_str(), &lineW, &lineH) != 0) return scale;
+        // At this scale: one line as wide as the whole text, broken at the wrap width and at
+        // every line break. A wrapped text's picture is as wide as its wrap.
+        const double wrap = static_cast<double>(wrapPx) * scale;
+        const double breaks = static_cast<double>(std::count(utf8.begin(), utf8.end(), '\n'));
+        const double lines = 1 + breaks + (wrap >= 1 ? std::floor(lineW / wrap) : 0);
+        const double rim = 2.0 * outline * scale;
+        const double width = (wrap >= 1 ? wrap : lineW) + rim;
+        const double pixels = width * (lines * std::max(1, TTF_FontLineSkip(font)) + rim);
+        const double allowed = kMaxTextScreens * CanvasPixels();
+        if (pixels > allowed) scale *= static_cast<float>(std::sqrt(allowed / pixels));
+        return scale;
+    }
+
     // The largest size up to `px`, and not below `minPx`, at which `utf8` is no wider than
     // `width` pixels on one line.
     int FittingPixels(const std::string& utf8, bool bold, int px, int minPx, int width) {
@@ -1199,23 +1276,37 @@ struct Renderer::Impl {
                 Log::Warning("Text of " + std::to_string(text.text.size()) +
                              " bytes is cut to its first " + std::to_string(kMaxTextBytes) +
                              ": \"" + text.text.substr(0, 60) + "\"");
+            const std::string shown = Shortened(text.text);
+            // The picture is made smaller than the text's size on screen when that size would
+            // need more pixels than the screen holds (see RasterScale), and drawn scaled up.
+            const int rasterPx =
+                std::max(1, RoundedPixel(static_cast<float>(px) *
+                                         RasterScale(shown, text.bold, px, wrapPx, outline)));
+            const float scale = static_cast<float>(rasterPx) / static_cast<float>(px);
+            const auto scaled = [scale](int v) {
+                return v > 0 ? std::max(1, RoundedPixel(static_cast<float>(v) * scale)) : 0;
+            };
+            const int rasterOutline = scaled(outline);
             const int drawPx =
-                text.bestFit ? FittingPixels(Shortened(text.text), text.bold, px,
-                                             static_cast<int>(text.minFontSize * ppu),
-                                             boxPx - 2 * outline)
-                             : px;
+                text.bestFit ? FittingPixels(shown, text.bold, rasterPx,
+                                             PixelInt(text.minFontSize * ppu * scale),
+                                             scaled(boxPx) - 2 * rasterOutline)
+                             : rasterPx;
             TTF_Font* font = TextFont(text.bold, drawPx, 0);
             if (!font) return;
-            entry.tex = FromSurface(
-                RenderTextSurface(Shortened(text.text), font,
-                                  {text.bold, drawPx, outline, wrapPx, column, fill, edge}));
+            entry.tex = FromSurface(RenderTextSurface(
+                shown, font,
+                {text.bold, drawPx, rasterOutline, scaled(wrapPx), column, fill, edge}));
+            entry.scale = scale;
+            NotePicture(static_cast<double>(entry.tex.w) * static_cast<double>(entry.tex.h));
             if (!entry.tex.texture)
                 Log::Warning("Text cannot be drawn (" + std::string(TTF_GetError()) + "): \"" +
-                             Shortened(text.text).substr(0, 60) + "\"");
+                             shown.substr(0, 60) + "\"");
         }
         if (!entry.tex.texture) return;
         const Vec2 size =
-            Vec2{static_cast<float>(entry.tex.w), static_cast<float>(entry.tex.h)} / ppu;
+            Vec2{static_cast<float>(entry.tex.w), static_cast<float>(entry.tex.h)} /
+            (ppu * entry.scale);
         // The outline may stand a little proud of the box; more than that is a text too big.
         const float slack = 2 + 2 * text.outlineWidth;
         if (size.x > rect.size.x + slack || size.y > rect.size.y + slack)
@@ -1525,10 +1616,15 @@ size_t Renderer::CachedShapeBytes() const {
     return impl_->shapes.Bytes();
 }
 
+double Renderer::LargestPicturePixels() const {
+    return impl_->largestPicture;
+}
+
 void Renderer::Draw(World& world) {
     Impl& r = *impl_;
     ++r.frame;
     r.overflows.clear();
+    r.largestPicture = 0;
     if (r.texturesLost.exchange(false)) {
         Log::Info("Renderer: the graphics device was reset; textures are made again");
         r.ForgetTextures();

@@ -65,6 +65,10 @@ class Renderer {
     };
     const std::vector<TextOverflow>& TextOverflows() const;
 
+    // The largest picture the last frame made, or had the renderer make, to draw a text or a
+    // turned or mirrored picture, in pixels: no larger than a few screens, however a template
+    // scales them.
+    double LargestPicturePixels() const;
     // Pictures of shapes kept for the frames to come, and their bytes.
     size_t CachedShapePictures() const;
     size_t CachedShapeBytes() const;
