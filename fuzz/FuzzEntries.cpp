@@ -86,7 +86,8 @@ struct FuzzWorld {
 
 void Prepare() {
     static const bool prepared = [] {
-        engine::Log::SetEcho(std::getenv("LAMPLIT_FUZZ_LOG") != nullptr);
+        const char* echo = std::getenv("LAMPLIT_FUZZ_LOG");
+        engine::Log::SetEcho(echo && *echo);  // set and not empty
         RegisterGameComponents();
         return true;
     }();

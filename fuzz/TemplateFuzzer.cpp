@@ -7,7 +7,10 @@
 #include "fuzz/FuzzEntries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool draw = std::getenv("LAMPLIT_FUZZ_RENDER") != nullptr;
+    static const bool draw = [] {
+        const char* render = std::getenv("LAMPLIT_FUZZ_RENDER");
+        return render && *render;
+    }();
     const double screens = fuzzing::RunTemplate(data, size, draw);
     if (screens > fuzzing::kMaxPictureScreens) {
         std::fprintf(stderr, "drawing made a picture of %.1f screens (at most %.0f)\n", screens,
