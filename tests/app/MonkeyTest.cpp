@@ -42,7 +42,8 @@ using testing_support::TempDir;
 
 namespace {
 
-constexpr double kShortRunSeconds = 600;
+// Half an hour of play: the three seeds of CI see every screen, and seed 2 every level.
+constexpr double kShortRunSeconds = 1800;
 // Long enough for a slow popup, an advert and a level's celebration one after another.
 constexpr double kStuckSeconds = 45;
 constexpr uint64_t kCiSeeds[] = {1, 2, 3};
