@@ -1,8 +1,11 @@
 #include "app/GameComponents.h"
 
 #include "app/DevLevelFrame.h"
+#include "common/AppLinkSettings.h"
+#include "common/SoundManager.h"
 #include "data/DynamicDataControl.h"
 #include "engine/audio/AudioComponents.h"
+#include "engine/core/Log.h"
 #include "engine/input/InputComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderComponents.h"
@@ -25,7 +28,6 @@
 #include "gameplay/ScanLevelControl.h"
 #include "gameplay/TutorialControl.h"
 #include "gameplay/UserControl.h"
-#include "menus/AppLinkSettings.h"
 #include "menus/DailyItem.h"
 #include "menus/DailyPopupControl.h"
 #include "menus/GameLogoEffect.h"
@@ -43,7 +45,6 @@
 #include "menus/SelectLevelPanel.h"
 #include "menus/SelectLevelPanelControl.h"
 #include "menus/SettingPopupControl.h"
-#include "menus/SoundManager.h"
 #include "menus/Timer.h"
 #include "menus/TutorialPanelControl.h"
 #include "menus/stackSpin.h"
@@ -61,8 +62,18 @@
 #include "ui/NextPopupControl.h"
 #include "ui/PanelAnimControl.h"
 #include "ui/PopupAnimControl.h"
+#include "ui/UIConfig.h"
 
 void RegisterGameComponents() {
+    // The loading screen is the game's first: it opens once the player's data is in.
+    DynamicDataControl::OpenFirstScreen = [](engine::World&) {
+        if (!CanvasManager::Ins) {
+            engine::Log::Error("No screen manager in the scene: the loading screen cannot open");
+            return;
+        }
+        CanvasManager::Ins->UIPath = "UI/";
+        CanvasManager::Ins->OpenUI(UIConfig::LoadingPanel, {}, CanvasManager::kOnTop);
+    };
     // engine
     engine::RegisterRenderComponents();
     engine::RegisterInputComponents();

@@ -9,8 +9,6 @@
 #include "engine/platform/PrefStore.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "ui/CanvasManager.h"
-#include "ui/UIConfig.h"
 
 DynamicDataControl* DynamicDataControl::Ins = nullptr;
 
@@ -66,12 +64,10 @@ void DynamicDataControl::Load() {
     IsLoaded = true;
 
     if (!opensLoadingScreen) return;
-    if (CanvasManager::Ins) {
-        CanvasManager::Ins->UIPath = "UI/";
-        CanvasManager::Ins->OpenUI(UIConfig::LoadingPanel, {}, CanvasManager::kOnTop);
-    } else {
-        engine::Log::Error("No screen manager in the scene: the loading screen cannot open");
-    }
+    if (OpenFirstScreen)
+        OpenFirstScreen(GetWorld());
+    else
+        engine::Log::Error("No first screen was handed to the data store: nothing opens");
 }
 
 // The calendar moves on when the game starts on another date than that of the last claim, and

@@ -3,6 +3,7 @@
 // store when the game starts, keeps them for every other controller, and writes each value back
 // the moment it changes. Once loaded it opens the first screen.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ class DynamicDataControl : public engine::Component {
     bool IsLoaded = false;
     // Scenes without the game's screens (the developer's level frame) say false.
     bool opensLoadingScreen = true;
+    // Opens the game's first screen once the data is loaded. The store knows no screens: the
+    // app hands this down when it registers the game's components.
+    static inline std::function<void(engine::World&)> OpenFirstScreen;
 
     int CurLevel() const { return curLevel; }
     // Only moves forward, and never past the last level.

@@ -7,10 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "common/BaseUIComp.h"
 #include "engine/core/Args.h"
+#include "engine/scene/Fields.h"
 #include "engine/scene/Node.h"
 #include "gameplay/LevelType.h"
-#include "ui/BaseUIMenu.h"
 
 class BaseLevelControl : public BaseUIComp {
   public:

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "common/SoundManager.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 #include "gameplay/FindItemControl.h"
-#include "menus/SoundManager.h"
 
 engine::Node* FindItemLevelControl::CircleNode(size_t i) const {
     return i < FindCircle.size() && FindCircle[i] ? &FindCircle[i]->GetNode() : nullptr;

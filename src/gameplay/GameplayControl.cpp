@@ -1,5 +1,7 @@
 #include "gameplay/GameplayControl.h"
 
+#include "common/SoundManager.h"
+#include "common/StaticClass.h"
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "engine/device/Vibration.h"
@@ -7,15 +9,11 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
+#include "gameplay/GameplayNotices.h"
 #include "gameplay/UserControl.h"
 #include "gameplay/WrongAttemptCue.h"
-#include "menus/SoundManager.h"
-#include "menus/StaticClass.h"
 #include "services/RemoteConfigManager.h"
 #include "services/ServiceHub.h"
-#include "ui/GameplayUIControl.h"
-#include "ui/PromptTiming.h"
-#include "ui/UIConfig.h"
 
 GameplayControl* GameplayControl::Ins = nullptr;
 
@@ -23,7 +21,6 @@ namespace {
 // The rate popup is offered on level 4 and every twentieth level after it.
 constexpr int kFirstRateLevel = 4;
 constexpr int kRateEvery = 20;
-constexpr double kRateDelaySeconds = 2.0;
 constexpr int kSetLevelCount = 281;
 }  // namespace
 
@@ -154,8 +151,7 @@ void GameplayControl::OnWin() {
     const int rated = GetWorld().Prefs().GetInt(StaticClass::RATE, 0);
     if (rated == 0 && curLevelIndex >= kFirstRateLevel &&
         (curLevelIndex - kFirstRateLevel) % kRateEvery == 0) {
-        GameplayUIControl::IsAnimRuning = true;
-        GetWorld().Delay(kRateDelaySeconds, &GameplayControl::OpenRate);
+        GetWorld().Service<GameplayNotices>().RateDue.Raise();
     }
     LogEvent("level_passed" + PaddedLevelNumber(curLevelIndex));
     FinishWin();
@@ -199,12 +195,6 @@ void GameplayControl::SaveProgress(int won, GameplayType mode) {
         data->SetCurLevel(next);
         data->SetCurPlayingLevel(next);
     }
-}
-
-void GameplayControl::OpenRate() {
-    GameplayUIControl::IsAnimRuning = false;
-    // Over an advert or the next-level popup it would open hidden beneath them: it waits.
-    prompt_timing::OpenOnTop(UIConfig::RatePopup);
 }
 
 void GameplayControl::ShowHint() {

@@ -75,7 +75,6 @@ class GameplayControl : public engine::Component {
     // The end of a win shared by a real and a debug win: chime, input stopped, notice, progress.
     void FinishWin();
     void SaveProgress(int won, GameplayType mode);
-    static void OpenRate();
     void LogEvent(const std::string& name);
 
     engine::Ref<BaseLevelControl> levelAlive_;

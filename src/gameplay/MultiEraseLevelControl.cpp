@@ -4,8 +4,9 @@
 #include "engine/input/Button.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+#include "gameplay/GameplayNotices.h"
 #include "gameplay/UserControl.h"
-#include "ui/GameplayUIControl.h"
 
 engine::Node* MultiEraseLevelControl::At(const std::vector<engine::Node*>& nodes, int index) {
     return index >= 0 && index < static_cast<int>(nodes.size()) ? nodes[static_cast<size_t>(index)]
@@ -70,8 +71,7 @@ void MultiEraseLevelControl::CheckWin(const engine::Args& par, CheckCallback Aft
         SetShown(At(HideBaseMulti, s + 1), true);
         SetShown(At(PassBox, s + 1), true);
         // The new stage can have its own hint.
-        if (GameplayUIControl::Ins && GameplayUIControl::Ins->HintButton)
-            GameplayUIControl::Ins->HintButton->GetNode().SetActive(true);
+        GetWorld().Service<GameplayNotices>().StageStarted.Raise();
         return;  // a stage is no answer
     }
     Answer(true, AfterCheck);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/SoundManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -20,7 +21,6 @@
 #include "gameplay/LevelMoveItemControl.h"
 #include "gameplay/LevelMovePointControl.h"
 #include "gameplay/ScanLevelControl.h"
-#include "menus/SoundManager.h"
 
 UserControl* UserControl::Ins = nullptr;
 

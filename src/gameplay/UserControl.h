@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/SoundEffect.h"
 #include "engine/core/Args.h"
 #include "engine/core/Math.h"
 #include "engine/core/Notice.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
 #include "gameplay/LevelType.h"
-#include "menus/SoundEffect.h"
 
 namespace engine {
 class AudioSource;

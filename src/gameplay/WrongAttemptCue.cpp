@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "common/SoundManager.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "menus/SoundManager.h"
 
 void WrongAttemptCue::Play(engine::Node& level) {
     if (SoundManager::Ins) SoundManager::Ins->PlaySFX(SoundEffect::NotThis, false);
@@ -19,13 +19,12 @@ void WrongAttemptCue::Shake() {
         Settle();  // back to rest first, so the new shake swings around the same place
     else
         rest_ = node.AnchoredPosition();
-    shake_ = engine::Tween::Float(GetWorld(), 0, 1, kShakeSeconds,
-                                  [this](float t) {
-                                      const float swing =
-                                          std::sin(t * 2 * 3.14159265f * kSwings) * (1 - t);
-                                      GetNode().SetAnchoredPosition(
-                                          {rest_.x + swing * kShakeWidth, rest_.y});
-                                  })
+    shake_ = engine::Tween::Float(
+                 GetWorld(), 0, 1, kShakeSeconds,
+                 [this](float t) {
+                     const float swing = std::sin(t * 2 * 3.14159265f * kSwings) * (1 - t);
+                     GetNode().SetAnchoredPosition({rest_.x + swing * kShakeWidth, rest_.y});
+                 })
                  .SetEase(engine::Ease::Linear)
                  .SetTarget(this)
                  .OnComplete([this] { GetNode().SetAnchoredPosition(rest_); });

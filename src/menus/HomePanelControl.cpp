@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "common/SoundManager.h"
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
-#include "menus/SoundManager.h"
 #include "ui/CanvasManager.h"
 #include "ui/FindItemGameplayUIControl.h"
 #include "ui/GameplayUIControl.h"

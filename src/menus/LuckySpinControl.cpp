@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/SoundManager.h"
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AppLifecycle.h"
 #include "engine/platform/DateTime.h"
 #include "engine/scene/World.h"
 #include "menus/HomePanelControl.h"
-#include "menus/SoundManager.h"
 #include "services/AdManager.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "menus/RatePopupControl.h"
 
+#include "common/StaticClass.h"
 #include "engine/core/Log.h"
-#include "menus/StaticClass.h"
 
 void RatePopupControl::Init(const engine::Args&) {
     OpenAnimated();

@@ -1,10 +1,10 @@
 #include "menus/SelectLevelPanelControl.h"
 
+#include "common/SoundManager.h"
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
 #include "menus/HomePanelControl.h"
-#include "menus/SoundManager.h"
 #include "ui/CanvasManager.h"
 #include "ui/GameplayUIControl.h"
 #include "ui/UIConfig.h"

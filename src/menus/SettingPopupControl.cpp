@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "common/SoundManager.h"
+#include "common/StaticClass.h"
 #include "engine/core/Log.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Node.h"
 #include "gameplay/GameplayControl.h"
-#include "menus/SoundManager.h"
-#include "menus/StaticClass.h"
 #include "ui/CanvasManager.h"
 #include "ui/FindItemGameplayUIControl.h"
 #include "ui/GameplayUIControl.h"

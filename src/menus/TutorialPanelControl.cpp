@@ -1,7 +1,7 @@
 #include "menus/TutorialPanelControl.h"
 
+#include "common/SoundManager.h"
 #include "engine/core/Log.h"
-#include "menus/SoundManager.h"
 
 void TutorialPanelControl::Init(const engine::Args& initParams) {
     const int type = initParams.IntAt(0);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "common/StaticClass.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AppLifecycle.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "menus/StaticClass.h"
 #include "services/AdMediationSdk.h"
 #include "services/AppOpenAdSdk.h"
 #include "services/RemoteConfigManager.h"

@@ -7,11 +7,11 @@
 
 #include <functional>
 
+#include "common/BackKeyOverlay.h"
 #include "engine/input/Button.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
-#include "ui/BackKeyOverlay.h"
 
 enum class HouseAdKind;
 

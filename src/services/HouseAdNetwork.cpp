@@ -1,5 +1,6 @@
 #include "services/HouseAdNetwork.h"
 
+#include "common/OverlayLayer.h"
 #include "engine/core/Log.h"
 #include "engine/render/Canvas.h"
 #include "engine/scene/Node.h"
@@ -8,7 +9,6 @@
 #include "services/AdBannerView.h"
 #include "services/AdView.h"
 #include "services/MainThreadQueue.h"
-#include "ui/CanvasManager.h"
 
 std::string AdErrorCodeName(int code) {
     switch (code) {
@@ -35,13 +35,10 @@ std::string FailureMessage(int code) {
     }
 }
 
-// Ads sit in the top layer of this world's canvas; null without one.
+// Ads sit in the layer over every screen of this world; null without one.
 engine::Node* AdLayer(const engine::World& world) {
-    const CanvasManager* canvas = CanvasManager::Ins;
-    if (!canvas || &canvas->GetWorld() != &world || canvas->GetNode().IsDestroying() ||
-        canvas->UILayerParents.empty())
-        return nullptr;
-    return canvas->UILayerParents.back();
+    const OverlayLayer* overlay = world.FindService<OverlayLayer>();
+    return overlay ? overlay->Get() : nullptr;
 }
 
 // Screens opened later in the same layer come later in tree order; a sorting canvas keeps an

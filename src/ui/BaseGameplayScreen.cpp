@@ -3,13 +3,13 @@
 #include <cctype>
 #include <charconv>
 
+#include "common/SoundManager.h"
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
 #include "engine/tween/Tween.h"
 #include "gameplay/BaseLevelControl.h"
 #include "gameplay/GameplayControl.h"
-#include "menus/SoundManager.h"
 #include "services/AdManager.h"
 #include "ui/CanvasManager.h"
 #include "ui/UIConfig.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "common/SoundManager.h"
 #include "engine/core/Log.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Node.h"
-#include "menus/SoundManager.h"
 
 void BasePopup::OpenAnimated(std::string_view noAnimWarning) {
     IsAnimRuning = true;

@@ -3,13 +3,11 @@
 
 #include <string>
 
+#include "common/BaseUIComp.h"
 #include "engine/core/Args.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
 #include "ui/UIConfig.h"
-
-// Common base of the game's UI components.
-class BaseUIComp : public engine::Component {};
 
 class BaseUIMenu : public BaseUIComp {
   public:

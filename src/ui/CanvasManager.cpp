@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "common/OverlayLayer.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Canvas.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
+#include "gameplay/GameplayNotices.h"
+#include "ui/GameplayUIControl.h"
+#include "ui/PromptTiming.h"
+#include "ui/UIConfig.h"
 
 CanvasManager* CanvasManager::Ins = nullptr;
 
@@ -21,6 +26,8 @@ void StretchToParent(engine::Node& node) {
     node.SetOffsetMin({0, 0});
     node.SetOffsetMax({0, 0});
 }
+
+constexpr double kRateDelaySeconds = 2.0;
 
 int LayerIndex(const BaseUIMenu& ui) {
     return static_cast<int>(ui.UILayer);
@@ -50,14 +57,28 @@ void CanvasManager::OnCreated() {
 
     if (dontDestroyOnLoad) {
         if (Ins == nullptr) {
-            Ins = this;
+            BecomeTheScreenManager();
             GetWorld().KeepAcrossScenes(GetNode());
         } else {
             GetNode().Destroy();
         }
     } else {
-        Ins = this;
+        BecomeTheScreenManager();
     }
+}
+
+void CanvasManager::BecomeTheScreenManager() {
+    Ins = this;
+    GetWorld().Service<OverlayLayer>() = {&GetNode(), UILayerParents.back()};
+    // A win that earns the rate prompt: the gameplay screen's buttons wait, and two seconds
+    // later the popup opens on top of whatever the player sees by then.
+    GetWorld().Service<GameplayNotices>().RateDue.Subscribe(this, [](CanvasManager& screens) {
+        GameplayUIControl::IsAnimRuning = true;
+        screens.GetWorld().Delay(kRateDelaySeconds, [] {
+            GameplayUIControl::IsAnimRuning = false;
+            prompt_timing::OpenOnTop(UIConfig::RatePopup);
+        });
+    });
 }
 
 void CanvasManager::OnDestroyed() {

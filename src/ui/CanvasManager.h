@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/BackKeyOverlay.h"
 #include "engine/core/Args.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
-#include "ui/BackKeyOverlay.h"
 #include "ui/BaseUIMenu.h"
 
 namespace engine {
@@ -64,6 +64,8 @@ class CanvasManager : public engine::Component {
     void OnDestroyed() override;
 
   private:
+    // Takes the game-wide place: Ins, the layer for adverts, the prompts that play asks for.
+    void BecomeTheScreenManager();
     BaseUIMenu* CreateScreen(std::string_view name);
     void PlaceInLayer(BaseUIMenu& screen, int overrideChildIndex, bool numberInLog);
 };

@@ -3,8 +3,10 @@
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/World.h"
 #include "gameplay/BaseLevelControl.h"
 #include "gameplay/GameplayControl.h"
+#include "gameplay/GameplayNotices.h"
 #include "gameplay/UserControl.h"
 #include "services/AdManager.h"
 #include "ui/CanvasManager.h"
@@ -33,6 +35,10 @@ void GameplayUIControl::OnFirstActive() {
     BaseGameplayScreen::OnFirstActive();
     CallOnTap<GameplayUIControl>(RewardButton, this,
                                  [](GameplayUIControl& s) { s.OnRewardButtonClick(); });
+    // A level's next stage may have a hint of its own.
+    GetWorld().Service<GameplayNotices>().StageStarted.Subscribe(this, [](GameplayUIControl& s) {
+        if (s.HintButton) s.HintButton->GetNode().SetActive(true);
+    });
     if (TutorialControl* hand = Hand(); hand && UserControl::Ins) {
         // The hand steps aside while a finger is on the level.
         UserControl::Ins->PauseTutorial.Subscribe(hand,

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "common/SoundManager.h"
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Tween.h"
-#include "menus/SoundManager.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/SoundManager.h"
 #include "data/DynamicDataControl.h"
 #include "engine/core/Log.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Node.h"
-#include "menus/SoundManager.h"
 #include "support/TestWorld.h"
 #include "ui/LampFrame.h"
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/SoundManager.h"
 #include "data/DynamicDataControl.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
@@ -25,7 +26,6 @@
 #include "menus/HomePanelControl.h"
 #include "menus/LuckySpinAnim.h"
 #include "menus/LuckySpinControl.h"
-#include "menus/SoundManager.h"
 #include "menus/stackSpin.h"
 #include "services/ServiceFakes.h"
 #include "services/ServiceHub.h"

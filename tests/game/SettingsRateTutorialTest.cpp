@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/SoundManager.h"
+#include "common/StaticClass.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/PrefStore.h"
@@ -15,8 +17,6 @@
 #include "menus/HomePanelControl.h"
 #include "menus/RatePopupControl.h"
 #include "menus/SettingPopupControl.h"
-#include "menus/SoundManager.h"
-#include "menus/StaticClass.h"
 #include "menus/TutorialPanelControl.h"
 #include "support/ScreenRig.h"
 #include "ui/CanvasManager.h"

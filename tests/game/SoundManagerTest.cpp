@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/GameComponents.h"
+#include "common/SoundManager.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/scene/Resources.h"
-#include "menus/SoundManager.h"
 #include "support/LevelTotals.h"
 #include "support/TestWorld.h"
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/MyAPIExtention.h"
+#include "common/StaticClass.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/PrefStore.h"
-#include "menus/MyAPIExtention.h"
-#include "menus/StaticClass.h"
 #include "support/TestWorld.h"
 
 using engine::Device;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/SoundManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/input/Button.h"
 #include "engine/render/Canvas.h"
@@ -18,7 +19,6 @@
 #include "gameplay/GameplayRig.h"
 #include "gameplay/MultiEraseLevelControl.h"
 #include "gameplay/WrongAttemptCue.h"
-#include "menus/SoundManager.h"
 #include "ui/GameplayUIControl.h"
 
 using engine::Vec2;
@@ -27,12 +27,12 @@ using testing_support::GameplayRig;
 namespace {
 
 // Fixture levels (see their _comment).
-constexpr int kEraseLevel = 1;          // checkpoints at x = -200, 0, 200 on y = 0, box ±300 x ±200
-constexpr int kMultiErase = 3;          // three stages, one row each: y = 300, 0, -300
-constexpr int kDrawLevel = 4;           // a line of 4 to 6 units anywhere on its area
-constexpr int kDrawWithEnds = 30;       // the same, from the square at x = -400 to the one at 400
-constexpr int kScanLevel = 20;          // normal mode; the target under a finger at (0, -192)
-constexpr int kFindItemLevel = 20;      // find-item mode
+constexpr int kEraseLevel = 1;      // checkpoints at x = -200, 0, 200 on y = 0, box ±300 x ±200
+constexpr int kMultiErase = 3;      // three stages, one row each: y = 300, 0, -300
+constexpr int kDrawLevel = 4;       // a line of 4 to 6 units anywhere on its area
+constexpr int kDrawWithEnds = 30;   // the same, from the square at x = -400 to the one at 400
+constexpr int kScanLevel = 20;      // normal mode; the target under a finger at (0, -192)
+constexpr int kFindItemLevel = 20;  // find-item mode
 constexpr const char* kNotThis = "sounds/not_this.wav";
 
 int NotThisPlaying() {
@@ -56,17 +56,32 @@ TEST(AttemptAnswerTest, EveryWrongAttemptIsHeardAndSeenOnceAndBuzzesOnlyWithVibr
         bool eventLogged;
     };
     const std::vector<Case> cases{
-        {"an erase stroke one checkpoint short", kEraseLevel, GameplayType::Endless,
-         {{-260, 0}, {100, 0}}, true},
-        {"an erase stroke off the pass box", kEraseLevel, GameplayType::Endless,
-         {{-400, 0}, {260, 0}}, true},
+        {"an erase stroke one checkpoint short",
+         kEraseLevel,
+         GameplayType::Endless,
+         {{-260, 0}, {100, 0}},
+         true},
+        {"an erase stroke off the pass box",
+         kEraseLevel,
+         GameplayType::Endless,
+         {{-400, 0}, {260, 0}},
+         true},
         {"a draw stroke too short", kDrawLevel, GameplayType::Endless, {{0, 0}, {300, 0}}, true},
-        {"a draw stroke leaving the area", kDrawLevel, GameplayType::Endless,
-         {{0, 0}, {0, 700}}, false},
-        {"a line with both ends on one square", kDrawWithEnds, GameplayType::Endless,
-         {{-400, 0}, {-400, 300}, {-150, 300}, {-380, 30}}, false},
-        {"a tap on the empty picture of a find-item level", kFindItemLevel,
-         GameplayType::FindItem, {{0, 400}}, false},
+        {"a draw stroke leaving the area",
+         kDrawLevel,
+         GameplayType::Endless,
+         {{0, 0}, {0, 700}},
+         false},
+        {"a line with both ends on one square",
+         kDrawWithEnds,
+         GameplayType::Endless,
+         {{-400, 0}, {-400, 300}, {-150, 300}, {-380, 30}},
+         false},
+        {"a tap on the empty picture of a find-item level",
+         kFindItemLevel,
+         GameplayType::FindItem,
+         {{0, 400}},
+         false},
     };
     for (const bool vibration : {true, false}) {
         for (const Case& c : cases) {
@@ -185,12 +200,15 @@ TEST(DrawEndsTest, ALineMustRunFromOneEndAreaToTheOtherWhereTheLevelSetsThem) {
         {"left square to right square", kDrawWithEnds, {{-400, 0}, {400, 0}}, true},
         {"right square to left square", kDrawWithEnds, {{400, 20}, {-400, 20}}, true},
         {"a loop from the left square back to it",
-         kDrawWithEnds, {{-400, 0}, {-400, 300}, {-150, 300}, {-380, 30}}, false},
-        {"from off both squares to the right one",
-         kDrawWithEnds, {{-400, 450}, {400, 0}}, false},
+         kDrawWithEnds,
+         {{-400, 0}, {-400, 300}, {-150, 300}, {-380, 30}},
+         false},
+        {"from off both squares to the right one", kDrawWithEnds, {{-400, 450}, {400, 0}}, false},
         {"from the left square to off both", kDrawWithEnds, {{-400, 0}, {400, 350}}, false},
         // Without end areas a line of the right length may begin and end anywhere, as ever.
-        {"a loop, no end areas", kDrawLevel, {{-400, 0}, {-400, 300}, {-150, 300}, {-380, 30}},
+        {"a loop, no end areas",
+         kDrawLevel,
+         {{-400, 0}, {-400, 300}, {-150, 300}, {-380, 30}},
          true},
         {"off-centre, no end areas", kDrawLevel, {{-400, 450}, {400, 0}}, true},
     };

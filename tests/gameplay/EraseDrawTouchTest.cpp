@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/SoundManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/input/Button.h"
 #include "engine/physics/Collider2D.h"
@@ -13,7 +14,6 @@
 #include "gameplay/EraseLevelControl.h"
 #include "gameplay/GameplayRig.h"
 #include "gameplay/MultiEraseLevelControl.h"
-#include "menus/SoundManager.h"
 #include "ui/GameplayUIControl.h"
 
 using engine::Vec2;

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/SoundManager.h"
 #include "engine/tween/Ease.h"
 #include "gameplay/FindItemControl.h"
 #include "gameplay/FindItemLevelControl.h"
 #include "gameplay/GameplayRig.h"
-#include "menus/SoundManager.h"
 
 using engine::Vec2;
 using testing_support::CheckSpy;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/StaticClass.h"
 #include "engine/platform/PrefStore.h"
 #include "gameplay/GameplayRig.h"
-#include "menus/StaticClass.h"
 #include "services/RemoteConfigManager.h"
 #include "ui/GameplayUIControl.h"
 

@@ -1,4 +1,4 @@
-#include "menus/MyAPIExtention.h"
+#include "common/MyAPIExtention.h"
 
 std::string MyAPIExtention::CheckCorrect(std::optional<std::string_view> input) {
     std::string out;

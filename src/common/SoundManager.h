@@ -5,12 +5,12 @@
 
 #include <vector>
 
+#include "common/SoundEffect.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Fields.h"
-#include "menus/SoundEffect.h"
 
 class SoundManager : public engine::Component {
   public:

@@ -16,4 +16,6 @@ enum class SoundEffect : int {
 };
 
 // The effects that must have a sound (every entry but the empty slot).
-constexpr bool SoundEffectHasClip(SoundEffect effect) { return effect != SoundEffect::Unused; }
+constexpr bool SoundEffectHasClip(SoundEffect effect) {
+    return effect != SoundEffect::Unused;
+}

@@ -1,11 +1,10 @@
-#include "menus/StaticClass.h"
+#include "common/StaticClass.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/platform/ShareSheet.h"
 #include "engine/scene/World.h"
-
 
 namespace {
 engine::PrefStore* Prefs(const char* caller) {

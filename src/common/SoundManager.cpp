@@ -1,4 +1,4 @@
-#include "menus/SoundManager.h"
+#include "common/SoundManager.h"
 
 #include <string>
 

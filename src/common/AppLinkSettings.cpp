@@ -1,7 +1,7 @@
-#include "menus/AppLinkSettings.h"
+#include "common/AppLinkSettings.h"
 
+#include "common/StaticClass.h"
 #include "engine/scene/World.h"
-#include "menus/StaticClass.h"
 
 void AppLinkSettings::OnCreated() {
     StaticClass::storePageAddress = storePageAddress;
