@@ -210,19 +210,9 @@ void DevLevelFrame::StartTutorial() {
         default:
             break;
     }
-    switch (level->levelType) {
-        case LevelType::Erase:
-            return hand->PlayEraseTutorial(level);
-        case LevelType::Draw:
-            return hand->PlayDrawTutorial(level);
-        case LevelType::Scan:
-            return hand->PlayScanTutorial(level);
-        case LevelType::Move:
-            return hand->PlayMoveTutorial(level);
-        case LevelType::FindItem:
-            engine::Log::Warning("DevLevelFrame: a find-item level has no hand demonstration");
-            hand->HandNode()->SetActive(false);
-            return;
+    if (!hand->PlayKindTutorial(level)) {
+        engine::Log::Warning("DevLevelFrame: a find-item level has no hand demonstration");
+        hand->HandNode()->SetActive(false);
     }
 }
 

@@ -247,25 +247,31 @@ void TutorialControl::ResumeTutorial() {
         return;
     }
     HandNode()->SetActive(true);
+    if (!PlayKindTutorial(level)) {
+        // Nothing to carry: the hand just shows.
+        StopAnimation();
+        if (Hand()) hand->SetColor(kOpaque);
+    }
+}
+
+bool TutorialControl::PlayKindTutorial(BaseLevelControl* level) {
     switch (level->levelType) {
         case LevelType::Erase:
             PlayEraseTutorial(level);
-            break;
+            return true;
         case LevelType::Draw:
             PlayDrawTutorial(level);
-            break;
+            return true;
         case LevelType::Scan:
             PlayScanTutorial(level);
-            break;
+            return true;
         case LevelType::Move:
             PlayMoveTutorial(level);
-            break;
+            return true;
         case LevelType::FindItem:
-            // Nothing to carry: the hand just shows.
-            StopAnimation();
-            if (Hand()) hand->SetColor(kOpaque);
             break;
     }
+    return false;
 }
 
 void TutorialControl::StopTutorial() {

@@ -1,9 +1,9 @@
 #pragma once
 // The pointing hand of the first levels: it sweeps along an erase path, traces the line to
 // draw, carries the scanner so its lens rests on each hidden item, drags an item to its place, or
-// points at the hint button from beside it, looping until it is stopped. The input controller pauses it while a finger
-// is on the level and resumes it afterwards, so the demonstration never runs under the finger.
-// A level that lacks what a demonstration needs gets a log line and no hand.
+// points at the hint button from beside it, looping until it is stopped. The input controller
+// pauses it while a finger is on the level and resumes it afterwards, so the demonstration never
+// runs under the finger. A level that lacks what a demonstration needs gets a log line and no hand.
 
 #include <optional>
 #include <string>
@@ -59,6 +59,8 @@ class TutorialControl : public engine::Component {
     void PlayMoveTutorial(BaseLevelControl* level);
     void PlayDrawTutorial(BaseLevelControl* level);
     void PlayHintTutorial(engine::Node* hintButton);
+    // The demonstration of the level's kind; false for a kind that has none (find-item).
+    bool PlayKindTutorial(BaseLevelControl* level);
     void PauseTutorial();
     void ResumeTutorial();
     void StopTutorial();

@@ -81,6 +81,31 @@ class UserControl : public engine::Component {
     void OnDestroyed() override;
 
   private:
+    // What the controller does for one kind of level. Each kind's file group
+    // (UserControlErase.cpp, UserControlDraw.cpp, …) makes one; InputFor lists them.
+    struct KindInput {
+        void (*start)(UserControl&) = [](UserControl&) {};  // the level begins: its tool
+        // True when the tool comes to the finger.
+        bool (*down)(UserControl&, engine::Vec2) = [](UserControl&, engine::Vec2) { return true; };
+        void (*move)(UserControl&, engine::Vec2) = [](UserControl&, engine::Vec2) {};
+        void (*rest)(UserControl&, engine::Vec2) = [](UserControl&, engine::Vec2) {};  // held still
+        void (*up)(UserControl&, engine::Vec2) = [](UserControl&, engine::Vec2) {};
+        // Where the tool goes for a finger at a point.
+        engine::Vec2 (*toolPoint)(const UserControl&, engine::Vec2) =
+            [](const UserControl&, engine::Vec2 p) { return p; };
+        // A stroke: a line with a looping sound and a tool, judged when the finger lifts.
+        bool stroke = false;
+        bool resumesTutorialOnRelease = true;
+    };
+    static const KindInput& InputFor(LevelType kind);
+    static const KindInput& EraseInput();
+    static const KindInput& DrawInput();
+    static const KindInput& ScanInput();
+    static const KindInput& MoveInput();
+    static const KindInput& FindItemInput();
+    void StartErase();
+    void StartScan();
+
     void TouchDown(engine::Vec2 p);
     void TouchMove(engine::Vec2 p);
     void TouchRest(engine::Vec2 p);
