@@ -23,6 +23,7 @@
 
 #include "app/DevLevelFrame.h"
 #include "app/GameComponents.h"
+#include "editor/WrongAttempt.h"
 #include "gameplay/FindItemLevelControl.h"
 #include "gameplay/GameplayControl.h"
 #include "gameplay/LevelSolver.h"
@@ -78,11 +79,7 @@ std::vector<LevelFile> LevelFiles() {
 // The attempts a level file describes, each on its own.
 std::vector<nlohmann::json> AttemptsOf(const LevelFile& file) {
     std::ifstream in(file.path);
-    const nlohmann::json level = nlohmann::json::parse(in, nullptr, false);
-    if (!level.is_object() || !level.contains("_wrongAttempt")) return {};
-    const nlohmann::json& attempt = level["_wrongAttempt"];
-    if (attempt.is_array()) return {attempt.begin(), attempt.end()};
-    return {attempt};
+    return editor::WrongAttemptsOf(nlohmann::json::parse(in, nullptr, false));
 }
 
 // One level opened in the developer frame, played by described attempts and then by the
@@ -105,40 +102,10 @@ class AttemptedLevel {
     std::string Play(const nlohmann::json& attempt) {
         BaseLevelControl* level = Level();
         if (!level) return "the level does not open";
-        LevelSolver tools(*tw_, *level);
         std::string problem;
-        PlannedTouch touch;
-        if (attempt.contains("stroke")) {
-            const auto& points = attempt["stroke"];
-            if (!points.is_array() || points.size() < 2) return "a stroke needs two points or more";
-            for (const auto& p : points) {
-                const auto at = PointOf(p, problem);
-                if (!at) return problem;
-                touch.path.push_back(*at * engine::kCanvasUnitsPerWorldUnit);
-            }
-            touch.settleSeconds = 0.1;
-        } else if (attempt.contains("drag")) {
-            engine::Node* item = NodeOf(attempt["drag"], problem);
-            if (!item) return problem;
-            const auto to = PointOf(attempt.value("to", nlohmann::json()), problem);
-            if (!to) return problem;
-            const auto drag = tools.DragTo(*item, *to);
-            if (!drag) return "the drag cannot pick up " + item->Name() + ": " + tools.Problem();
-            touch = *drag;
-        } else if (attempt.contains("scan")) {
-            const auto at = PointOf(attempt["scan"], problem);
-            if (!at) return problem;
-            touch = tools.ScanAt(*at, attempt.value("seconds", 2.0));
-            touch.settleSeconds = 1;
-        } else if (attempt.contains("tap")) {
-            const auto at = PointOf(attempt["tap"], problem);
-            if (!at) return problem;
-            touch.path = {*at * engine::kCanvasUnitsPerWorldUnit};
-            touch.settleSeconds = 0.1;
-        } else {
-            return "no stroke, drag, scan or tap in " + attempt.dump();
-        }
-        player_.Play(touch);
+        const auto touch = editor::PlanWrongAttempt(*tw_, *level, attempt, problem);
+        if (!touch) return problem;
+        player_.Play(*touch);
         // Long enough for a wrong drop to slide home and any answer to arrive.
         player_.Hold(2, [this] { return wins_ > 0; });
         return "";
@@ -160,31 +127,6 @@ class AttemptedLevel {
     const std::string& SolverProblem() const { return solverProblem_; }
 
   private:
-    engine::Node* NodeOf(const nlohmann::json& path, std::string& problem) {
-        if (!path.is_string()) {
-            problem = "not a node path: " + path.dump();
-            return nullptr;
-        }
-        engine::Node* node = Level()->GetNode().Find(path.get<std::string>());
-        if (!node) problem = "the level has no node " + path.get<std::string>();
-        return node;
-    }
-
-    // World units of a node's position or of a point in level units.
-    std::optional<engine::Vec2> PointOf(const nlohmann::json& where, std::string& problem) {
-        if (where.is_string()) {
-            engine::Node* node = NodeOf(where, problem);
-            if (!node) return {};
-            return node->WorldPosition().xy();
-        }
-        if (where.is_array() && where.size() == 2 && where[0].is_number() &&
-            where[1].is_number())
-            return Level()->GetNode().LocalToWorld().Apply(
-                engine::Vec2{where[0].get<float>(), where[1].get<float>()});
-        problem = "not a point or a node path: " + where.dump();
-        return {};
-    }
-
     TestWorld tw_;
     ScriptedPlayer player_;
     int wins_ = 0;

@@ -23,10 +23,10 @@ constexpr int kMouseFinger = 0;
 
 // Screen-sized render targets match the pixels that show the canvas (high-DPI output pixels,
 // letterbox bars left out).
-void ReportScreenPixels(SDL_Renderer* sdl) {
+void ReportScreenPixels(SDL_Renderer* sdl, float viewWidth) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(sdl, &w, &h) != 0) return;
-    const CanvasViewport v = Letterbox(w, h);
+    const CanvasViewport v = Letterbox(w, h, viewWidth);
     Device::SetScreenPixels(static_cast<int>(std::lround(kCanvasWidth * v.scale)),
                             static_cast<int>(std::lround(kCanvasHeight * v.scale)));
 }
@@ -145,7 +145,7 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Create(const WindowOptions& 
     SDL_GetRendererInfo(backend->sdl_, &info);
     // Platform questions about the screen's shape (is this a tablet?) read the window's.
     Device::SetScreenAspect(static_cast<float>(width) / static_cast<float>(height));
-    ReportScreenPixels(backend->sdl_);
+    ReportScreenPixels(backend->sdl_, backend->viewWidth_);
     Log::Info("Window opened: " + std::to_string(width) + "x" + std::to_string(height) + " (" +
               (info.name ? info.name : "?") + ")");
     return backend;
@@ -164,7 +164,7 @@ Vec2 SdlWindowBackend::WindowToCanvas(float x, float y) const {
     SDL_GetRendererOutputSize(sdl_, &outW, &outH);
     const Vec2 pixel{x * static_cast<float>(outW) / static_cast<float>(std::max(winW, 1)),
                      y * static_cast<float>(outH) / static_cast<float>(std::max(winH, 1))};
-    return Letterbox(outW, outH).ToCanvas(pixel);
+    return Letterbox(outW, outH, viewWidth_).ToCanvas(pixel);
 }
 
 bool SdlWindowBackend::Handle(World& world, const SDL_Event& event) {
@@ -185,7 +185,7 @@ bool SdlWindowBackend::Handle(World& world, const SDL_Event& event) {
                        event.window.data2 > 0) {
                 Device::SetScreenAspect(static_cast<float>(event.window.data1) /
                                         static_cast<float>(event.window.data2));
-                ReportScreenPixels(sdl_);
+                ReportScreenPixels(sdl_, viewWidth_);
             } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
                 // The release may never come to us; end the press rather than leave it held.
                 world.Service<Input>().PointerCancel(kMouseFinger);
@@ -272,6 +272,10 @@ bool SdlWindowBackend::WaitWhileMinimised(World& world) {
 }
 
 bool SdlWindowBackend::PumpEvents(World& world) {
+    if (const float view = CanvasViewWidth(world); view != viewWidth_) {
+        viewWidth_ = view;
+        ReportScreenPixels(sdl_, viewWidth_);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (!Handle(world, event)) return false;

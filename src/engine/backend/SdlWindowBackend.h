@@ -54,6 +54,8 @@ class SdlWindowBackend : public Backend {
     uint64_t lastCounter_ = 0;
     bool minimised_ = false;
     bool mouseDown_ = false;
+    // The world's canvas view, as of the last events pumped.
+    float viewWidth_ = 1080;
 };
 
 }  // namespace engine

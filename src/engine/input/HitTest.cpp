@@ -1,5 +1,7 @@
 #include "engine/input/HitTest.h"
 
+#include <algorithm>
+
 #include "engine/input/Input.h"
 #include "engine/input/PointerTarget.h"
 #include "engine/render/Canvas.h"
@@ -54,7 +56,50 @@ struct Walker {
     }
 };
 
+// Collects drawn nodes under a point with their drawing order.
+struct DrawnWalker {
+    Vec2 point;
+    struct Hit {
+        int order;
+        size_t sequence;
+        Node* node;
+    };
+    std::vector<Hit> hits;
+
+    void Visit(Node& node, int order, float alpha) {
+        if (!node.ActiveInTree()) return;
+        bool draws = false;
+        for (const auto& c : node.Components()) {
+            if (!c->IsActiveAndEnabled()) continue;
+            if (auto* group = dynamic_cast<const CanvasGroup*>(c.get())) alpha *= group->alpha;
+            if (dynamic_cast<const RectMask2D*>(c.get()) && !RectContainsCanvasPoint(node, point))
+                return;
+            if (auto* canvas = dynamic_cast<const Canvas*>(c.get());
+                canvas && canvas->overrideSorting && node.Parent())
+                order = canvas->sortingOrder;
+            if (auto* graphic = dynamic_cast<const Graphic*>(c.get());
+                graphic && graphic->color.a * alpha > 0.01f)
+                draws = true;
+        }
+        if (draws && RectContainsCanvasPoint(node, point))
+            hits.push_back({order, hits.size(), &node});
+        for (const auto& child : node.Children()) Visit(*child, order, alpha);
+    }
+};
+
 }  // namespace
+
+std::vector<Node*> DrawnNodesAt(Node& root, Vec2 canvasPos) {
+    DrawnWalker walker{canvasPos, {}};
+    walker.Visit(root, 0, 1);
+    std::stable_sort(walker.hits.begin(), walker.hits.end(),
+                     [](const DrawnWalker::Hit& a, const DrawnWalker::Hit& b) {
+                         return a.order != b.order ? a.order > b.order : a.sequence > b.sequence;
+                     });
+    std::vector<Node*> out;
+    for (const auto& hit : walker.hits) out.push_back(hit.node);
+    return out;
+}
 
 bool RectContainsCanvasPoint(const Node& node, Vec2 canvasPos) {
     if (!node.HasRect()) return false;

@@ -34,11 +34,17 @@
 
 namespace engine {
 
-CanvasViewport Letterbox(int outputWidth, int outputHeight) {
+float CanvasViewWidth(const World& world) {
+    const auto* view = world.FindService<CanvasView>();
+    return view && view->width > kCanvasWidth ? view->width : kCanvasWidth;
+}
+
+CanvasViewport Letterbox(int outputWidth, int outputHeight, float viewWidth) {
     CanvasViewport v;
     const float w = static_cast<float>(std::max(outputWidth, 1));
     const float h = static_cast<float>(std::max(outputHeight, 1));
-    v.scale = std::min(w / kCanvasWidth, h / kCanvasHeight);
+    const float across = std::isfinite(viewWidth) ? std::max(viewWidth, kCanvasWidth) : kCanvasWidth;
+    v.scale = std::min(w / across, h / kCanvasHeight);
     v.x = (w - kCanvasWidth * v.scale) / 2;
     v.y = (h - kCanvasHeight * v.scale) / 2;
     return v;
@@ -1637,7 +1643,8 @@ void Renderer::Draw(World& world) {
     SDL_GetRendererOutputSize(r.sdl, &outW, &outH);
     r.outputW = std::max(outW, 1);
     r.outputH = std::max(outH, 1);
-    viewport_ = Letterbox(outW, outH);
+    const float viewWidth = CanvasViewWidth(world);
+    viewport_ = Letterbox(outW, outH, viewWidth);
     const float s = viewport_.scale * kCanvasUnitsPerWorldUnit;
     r.worldToPixel = {s,
                       0,
@@ -1647,9 +1654,11 @@ void Renderer::Draw(World& world) {
                       viewport_.y + kCanvasHeight / 2 * viewport_.scale};
 
     r.viewport = viewport_;
-    const SDL_Rect canvas{static_cast<int>(std::lround(viewport_.x)),
+    // What is shown: the portrait canvas, or the wider view a tool asked for around it.
+    const float side = (viewWidth - kCanvasWidth) / 2 * viewport_.scale;
+    const SDL_Rect canvas{static_cast<int>(std::lround(viewport_.x - side)),
                           static_cast<int>(std::lround(viewport_.y)),
-                          static_cast<int>(std::lround(kCanvasWidth * viewport_.scale)),
+                          static_cast<int>(std::lround(viewWidth * viewport_.scale)),
                           static_cast<int>(std::lround(kCanvasHeight * viewport_.scale))};
     r.batches.clear();
     r.batches.push_back({0, {}});

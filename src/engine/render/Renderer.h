@@ -37,8 +37,18 @@ struct CanvasViewport {
                 kCanvasHeight / 2 - (pixel.y - y) / scale};
     }
 };
-// The largest canvas that fits the output, centred (bars on the long side).
-CanvasViewport Letterbox(int outputWidth, int outputHeight);
+// How much of the canvas plane is shown across: the portrait canvas alone (the game), or a
+// wider band around it (a tool that lays its panels beside the canvas). A world without this
+// service shows the portrait canvas. The canvas stays at the centre and keeps its units; the band
+// beside it lies at canvas x beyond +-540.
+struct CanvasView {
+    float width = kCanvasWidth;  // canvas units, at least kCanvasWidth
+};
+float CanvasViewWidth(const World& world);
+
+// The largest view of `viewWidth` x 1920 canvas units that fits the output, centred (bars on
+// the long side); the viewport places the portrait canvas at the view's centre.
+CanvasViewport Letterbox(int outputWidth, int outputHeight, float viewWidth = kCanvasWidth);
 
 // A font file by name: in $LAMPLIT_FONT_DIR when set, else in Debian's font folders.
 std::optional<std::filesystem::path> FindFontFile(std::string_view fileName);

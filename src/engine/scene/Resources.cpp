@@ -27,6 +27,10 @@ std::shared_ptr<const Template> Resources::LoadTemplate(std::string_view path) {
     return loaded;
 }
 
+void Resources::Forget(std::string_view path) {
+    if (auto it = cache_.find(path); it != cache_.end()) cache_.erase(it);
+}
+
 std::shared_ptr<const Template> Resources::LoadTemplateQuietly(std::string_view path,
                                                                std::string& error) {
     if (auto it = cache_.find(path); it != cache_.end()) {

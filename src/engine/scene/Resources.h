@@ -39,6 +39,9 @@ class Resources {
     // Puts a template built in memory in the cache under `path`, as if it had loaded from there:
     // later loads and instantiations by that path get it.
     void Preload(std::string path, std::shared_ptr<const Template> loaded);
+    // Forgets what `path` gave (a template preloaded, a file read or missing), so the next
+    // request reads the file again.
+    void Forget(std::string_view path);
     // Loads and instantiates under `parent`; null when the template does not load.
     Node* Instantiate(std::string_view path, Node* parent);
 
