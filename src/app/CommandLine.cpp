@@ -123,6 +123,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
             },
             "LIST")
         ->excludes(level);
+    app.add_option("--edit", o.edit,
+                   "Open level N (a number of the mode's order) or a level file PATH in the level "
+                   "editor")
+        ->check(
+            [](const std::string& what) -> std::string {
+                return what.empty() ? "a level number or a level file" : "";
+            },
+            "N|PATH")
+        ->excludes(level);
     auto numberPair = [](const std::string& text) -> std::string {
         std::string error;
         const auto numbers = ParseLevelList(text, error);
@@ -179,6 +188,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
         if (!o.levelList.empty()) o.level = o.levelList.front();
     }
     if (o.level) o.scene = "LevelFrame";
+    if (!parsed.exitCode && o.edit && (!levelList.empty() || o.tutorial)) {
+        err << "lamplit: --edit opens one level; it takes no --levels or --tutorial\n\n"
+            << app.help();
+        parsed.exitCode = kUsageExitCode;
+    }
+    if (o.edit) o.scene = "Editor";
     return parsed;
 }
 

@@ -31,6 +31,8 @@ struct GameOptions {
     // (--swap-levels 7,12) in the asset folder, then exit.
     std::vector<int> moveLevel;
     std::vector<int> swapLevels;
+    // Level editor: a level number of the mode, or a level file.
+    std::optional<std::string> edit;
     // Log every touch the game takes and its clock, for scripts that drive the window.
     bool traceInput = false;
     // Developer aid: the desktop takes the phone's platform seams (data folder, log, fonts).

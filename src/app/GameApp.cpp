@@ -1,11 +1,13 @@
 #include "app/GameApp.h"
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <system_error>
 
 #include "app/DevLevelFrame.h"
 #include "app/GameComponents.h"
+#include "editor/LevelEditor.h"
 #include "engine/audio/SdlAudio.h"
 #include "engine/backend/HeadlessBackend.h"
 #include "engine/backend/SdlWindowBackend.h"
@@ -14,6 +16,7 @@
 #include "engine/platform/DataDirectory.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/PrefStore.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Resources.h"
 #include "services/ServiceHub.h"
 
@@ -61,7 +64,9 @@ bool GameApp::Boot() {
     world_ = std::make_unique<engine::World>();
     engine::Log::Info(std::string("Lamplit ") + LAMPLIT_VERSION + ", saved data in " +
                       dataDir.string());
-    world_->SetPrefs(engine::PrefStore::Open(dataDir / engine::kPrefStoreFileName));
+    // The editor plays levels on saved data of its own, so a try never moves the player's progress.
+    world_->SetPrefs(options_.edit ? engine::PrefStore::InMemory()
+                                   : engine::PrefStore::Open(dataDir / engine::kPrefStoreFileName));
     const uint64_t seed = options_.seed.value_or(
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     world_->GetRandom().Seed(seed);
@@ -74,6 +79,17 @@ bool GameApp::Boot() {
     if (!options_.headless) engine::InstallSdlAudio(*world_);
     InstallDesktopServices(*world_, dataDir, options_.headless);
 
+    if (options_.edit) {
+        const GameplayType mode =
+            options_.findItemMode ? GameplayType::FindItem : GameplayType::Endless;
+        std::string error;
+        const auto target = editor::ResolveEditTarget(*world_, *options_.edit, mode, error);
+        if (!target) {
+            engine::Log::Error("Nothing to edit: " + error);
+            return false;
+        }
+        return editor::LevelEditor::Open(*world_, *target) != nullptr;
+    }
     if (!options_.levelList.empty())
         return LoadLevelFrame(
             *world_, options_.levelList,
@@ -108,6 +124,11 @@ int GameApp::Run() {
         windowOptions.iconPng = std::move(*icon);
     else
         engine::Log::Warning(std::string("The window icon ") + kWindowIcon + " cannot be read: " + why);
+    if (options_.edit) {
+        windowOptions.title = "Lamplit level editor";
+        windowOptions.width = editor::kEditorWindowWidth;
+        windowOptions.height = editor::kEditorWindowHeight;
+    }
     auto window = engine::SdlWindowBackend::Create(windowOptions, &error);
     if (!window) {
         std::cerr << "lamplit: cannot open a window: " << error << ".\n"
@@ -120,7 +141,10 @@ int GameApp::Run() {
 
 bool GameApp::WriteScreenshot() {
     if (!options_.screenshot) return true;
-    return engine::HeadlessBackend::SaveScreenshot(*world_, *options_.screenshot);
+    // The whole view: wider than the portrait canvas when a tool widened it.
+    const int width = static_cast<int>(std::lround(engine::CanvasViewWidth(*world_)));
+    return engine::HeadlessBackend::SaveScreenshot(*world_, *options_.screenshot, width,
+                                                   engine::HeadlessBackend::kScreenshotHeight);
 }
 
 int PrintPrefs(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {

@@ -148,6 +148,19 @@ bool LevelDocument::SetNodeMember(std::string_view nodePath, std::string_view ke
     });
 }
 
+bool LevelDocument::SetRectValue(std::string_view nodePath, std::string_view key,
+                                  const Json& value, const Json& whole) {
+    const auto place = Locate(nodePath);
+    if (!place) return false;
+    return Edit([&] {
+        const auto pointer = WritablePointer(*place);
+        if (!pointer) return false;
+        const Json* rect = At(Value(), *pointer + "/rect");
+        if (rect && rect->is_object()) return source_.SetMember(*pointer + "/rect", key, value);
+        return source_.SetMember(*pointer, "rect", whole);
+    });
+}
+
 bool LevelDocument::SetComponentField(std::string_view nodePath, std::string_view type,
                                       std::string_view field, const Json& value) {
     if (field == "type" || type.empty()) return false;

@@ -31,6 +31,11 @@ class LevelDocument {
 
     // A member of the node itself: "name", "active", "rect", "position", "rotation", "scale".
     bool SetNodeMember(std::string_view nodePath, std::string_view key, const Json& value);
+    // One value of the node's rectangle ("anchoredPosition", "sizeDelta", ...): only that value
+    // changes where the node writes its rectangle as an object; otherwise (a kit piece's node,
+    // "stretch", no rectangle yet) the rectangle is written whole as `whole`, which holds it.
+    bool SetRectValue(std::string_view nodePath, std::string_view key, const Json& value,
+                      const Json& whole);
     // One field of the node's first component of `type`; adds the component when it has none.
     bool SetComponentField(std::string_view nodePath, std::string_view type, std::string_view field,
                            const Json& value);
@@ -46,6 +51,21 @@ class LevelDocument {
     bool ReorderNode(std::string_view nodePath, size_t index);
     // Renames the node and every field that refers to it or below it by path.
     bool RenameNode(std::string_view nodePath, std::string_view newName);
+
+    // Runs several edits as one step of undo; false (and nothing kept) when one of them fails.
+    template <typename Edits>
+    bool AsOneStep(Edits&& edits) {
+        const size_t mark = undo_.size();
+        if (!edits()) {
+            if (undo_.size() > mark) {
+                while (undo_.size() > mark) Undo();
+                redo_.clear();
+            }
+            return false;
+        }
+        if (undo_.size() > mark + 1) undo_.resize(mark + 1);
+        return undo_.size() > mark;
+    }
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }

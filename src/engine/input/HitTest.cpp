@@ -77,6 +77,10 @@ struct DrawnWalker {
             if (auto* canvas = dynamic_cast<const Canvas*>(c.get());
                 canvas && canvas->overrideSorting && node.Parent())
                 order = canvas->sortingOrder;
+            // A rubbing mask draws nothing of its own: what shows is its subtree.
+            if (auto* raw = dynamic_cast<const RawImage*>(c.get());
+                raw && raw->mode == RawImageMode::EraseChildren)
+                continue;
             if (auto* graphic = dynamic_cast<const Graphic*>(c.get());
                 graphic && graphic->color.a * alpha > 0.01f)
                 draws = true;
