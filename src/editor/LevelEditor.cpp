@@ -178,7 +178,13 @@ void LevelEditor::Build(const EditTarget& target) {
         Refresh();
     };
     press->onDrag = [this](Vec2 p) { tools_->PointerDrag(p); };
-    press->onUp = [this](Vec2 p) { tools_->PointerUp(p); Refresh(); };
+    press->onUp = [this](Vec2 p) {
+        const std::string before = session_->Document() ? session_->Document()->Text() : "";
+        tools_->PointerUp(p);
+        if (session_->Document() && session_->Document()->Text() != before)
+            Say("Changed " + session_->Selected().value_or("the level") + " (undo takes it back)");
+        Refresh();
+    };
     session_->onChanged = [this] { Refresh(); };
     kitPieces_ = ListKitPieces(world.GetResources().Root());
 
@@ -255,7 +261,7 @@ void LevelEditor::BuildTreePanel(engine::Node* root) {
     title_->minFontSize = 22;
     Card(panel, "Card", {0, -20}, {kSideWidth, 1700}, kCard, 28);
     Label(panel, "Heading", {0, 792}, {kSideWidth - 60, 56}, "Nodes", 38, kInk, engine::TextAnchor::MiddleLeft, true);
-    Label(panel, "Legend", {0, 792}, {kSideWidth - 60, 56}, "click: select · ▸ open · 👁 show/hide", 26,
+    Label(panel, "Legend", {0, 792}, {kSideWidth - 60, 56}, "click: select · ▸ open · 👀 show/hide", 26,
           kSoftInk, engine::TextAnchor::MiddleRight);
     const float top = 750, bottom = -560;
     engine::Node* list = widgets::Place(panel, "Rows", {0, (top + bottom) / 2}, {kSideWidth - 40, top - bottom});
@@ -345,6 +351,8 @@ engine::InputField* LevelEditor::FieldFor(const std::string& key, const std::str
 }
 
 void LevelEditor::Say(std::string message) {
+    // Logged too: scripts that drive the window wait for these lines.
+    if (message != status_) engine::Log::Info("Editor: " + message);
     status_ = std::move(message);
     if (statusText_) statusText_->SetText(status_);
 }
@@ -447,7 +455,7 @@ void LevelEditor::ShowTreeRows() {
         const float nameWidth = width - 150 - indent;
         view.name->GetNode().SetSizeDelta({nameWidth, kRowHeight});
         view.name->GetNode().SetAnchoredPosition({-width / 2 + 56 + indent + nameWidth / 2, 0});
-        view.eye->SetText(pickingKit_ || row.depth == 0 ? "" : (row.shown ? "👁" : "hidden"));
+        view.eye->SetText(pickingKit_ || row.depth == 0 ? "" : (row.shown ? "👀" : "hidden"));
         view.eye->fontSize = row.shown ? 28 : 22;
         view.eye->GetNode().SetSizeDelta({110, kRowHeight});
         view.eye->GetNode().SetAnchoredPosition({width / 2 - 62, 0});
@@ -552,7 +560,7 @@ void LevelEditor::RefreshFields() {
         const bool shown = !node->contains("active") || (*node)["active"] != false;
         Label(content, "Key", {-width / 2 + 170, y}, {330, kFieldRowHeight}, "shown", 28, kInk);
         auto parts = MakeButton(content, "Shown", {-width / 2 + 350 + 90, y}, {180, kFieldRowHeight - 14},
-                                shown ? "👁 shown" : "hidden", shown ? kTeal : kGrey,
+                                shown ? "👀 shown" : "hidden", shown ? kTeal : kGrey,
                                 shown ? kTealLip : engine::Color{0.4f, 0.38f, 0.47f, 1}, 26);
         parts.button->onClick += [this] { Do(Action::Shown); };
         y -= kFieldRowHeight;

@@ -14,6 +14,7 @@
 
 #include "engine/core/Math.h"
 #include "gameplay/LevelSolver.h"
+
 #include "support/X11Display.h"
 
 namespace testing_support {
@@ -23,14 +24,18 @@ class WindowDriver {
     // The window of the 540 x 960 canvas shown at half size: two canvas units a pixel, y down.
     static constexpr int kCanvasUnitsPerPixel = 2;
 
-    WindowDriver(Child& game, std::string display) : game_(game), display_(std::move(display)) {}
+    // `viewWidth`: canvas units across the window (wider than the portrait canvas for a tool
+    // with panels beside it, at the same two units a pixel); `title`: the window's name.
+    WindowDriver(Child& game, std::string display, float viewWidth = 1080,
+                 std::string title = "Lamplit")
+        : game_(game), display_(std::move(display)), halfView_(viewWidth / 2), title_(std::move(title)) {}
 
     // Waits for the game's window; false when it does not show.
     bool FindWindow() {
         if (!game_.WaitFor("Window opened")) return Fail("the window did not open");
         const auto found = OnDisplay(
-            display_, "timeout 20 xdotool search --sync --onlyvisible --name '^Lamplit$'");
-        if (!found) return Fail("no window named Lamplit on the display");
+            display_, "timeout 20 xdotool search --sync --onlyvisible --name '^" + title_ + "$'");
+        if (!found) return Fail("no window named " + title_ + " on the display");
         window_ = found->substr(0, found->find('\n'));
         return true;
     }
@@ -94,8 +99,8 @@ class WindowDriver {
         long x = -1, y = -1;
         bool operator==(const Pixel&) const = default;
     };
-    static Pixel PixelOf(engine::Vec2 canvas) {
-        return {std::lround((canvas.x + 540) / kCanvasUnitsPerPixel),
+    Pixel PixelOf(engine::Vec2 canvas) const {
+        return {std::lround((canvas.x + halfView_) / kCanvasUnitsPerPixel),
                 std::lround((960 - canvas.y) / kCanvasUnitsPerPixel)};
     }
     static std::string Coordinates(Pixel p) {
@@ -113,11 +118,17 @@ class WindowDriver {
     // Reads the game's log until it reports the touch `phase` at the current pixel.
     bool Expect(const std::string& phase) {
         const std::string wanted = "Touch " + phase + ' ' +
-                                   std::to_string(pixel_.x * kCanvasUnitsPerPixel - 540) + ' ' +
+                                   std::to_string(pixel_.x * kCanvasUnitsPerPixel -
+                                                  std::lround(halfView_)) +
+                                   ' ' +
                                    std::to_string(960 - pixel_.y * kCanvasUnitsPerPixel) + " at ";
+        // A touch the game took elsewhere (another place, a window of another size) never
+        // comes: give up once the game's clock has run on for a long while without it.
+        const double giveUpAt = clock_ + 60;
         for (;;) {
             const auto line = game_.NextLine();
-            if (!line) return Fail("the game never took \"" + wanted + "...\"");
+            if (!line || clock_ > giveUpAt)
+                return Fail("the game never took \"" + wanted + "...\"");
             Take(*line);
             if (line->rfind(wanted, 0) == 0) return true;
             if (line->rfind("Touch Canceled", 0) == 0) return Fail("the touch was canceled");
@@ -136,6 +147,8 @@ class WindowDriver {
 
     Child& game_;
     std::string display_;
+    float halfView_;
+    std::string title_;
     std::string window_;
     Pixel pixel_;
     double clock_ = 0;

@@ -113,11 +113,12 @@ inline std::optional<std::string> OnDisplay(const std::string& display,
 }
 
 // A virtual display that lives as long as this object; empty name when Xvfb did not start.
+// `screen` is its size and depth ("1280x1100x24" holds the game's window at its own size).
 struct VirtualDisplay {
-    Child xvfb{
-        {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1100x24", "-nolisten", "tcp"}, {}, true};
+    Child xvfb;
     std::string name;
-    VirtualDisplay() {
+    explicit VirtualDisplay(const std::string& screen = "1280x1100x24")
+        : xvfb({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {}, true) {
         // Xvfb names its display on fd 3 once it is ready to take clients.
         if (xvfb.WaitFor("\n", 20000)) name = ":" + xvfb.seen.substr(0, xvfb.seen.find('\n'));
     }
