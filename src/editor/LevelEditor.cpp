@@ -790,19 +790,9 @@ void LevelEditor::StartHand() {
     BaseLevelControl* level = GameplayControl::Ins ? GameplayControl::Ins->LiveLevel() : nullptr;
     if (!level) return;
     hand_->HandNode()->SetActive(true);
-    switch (level->levelType) {
-        case LevelType::Erase:
-            return hand_->PlayEraseTutorial(level);
-        case LevelType::Draw:
-            return hand_->PlayDrawTutorial(level);
-        case LevelType::Scan:
-            return hand_->PlayScanTutorial(level);
-        case LevelType::Move:
-            return hand_->PlayMoveTutorial(level);
-        case LevelType::FindItem:
-            hand_->HandNode()->SetActive(false);
-            Say("A find-item level has no hand demonstration");
-            return;
+    if (!hand_->PlayKindTutorial(level)) {
+        hand_->HandNode()->SetActive(false);
+        Say("A find-item level has no hand demonstration");
     }
 }
 
