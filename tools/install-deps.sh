@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the given lists name (default: tools/packages.txt) and that
-# are missing, as root or through sudo. LAMPLIT_SKIP_INSTALL=1 skips it (a machine set up by
-# hand, or another distribution); without dpkg it checks the libraries with pkg-config and says
-# what is missing.
+# Installs the Debian packages of tools/packages.txt that are missing, as root or through sudo:
+# both lists, or with --runtime only the runtime list (what builds and runs the game).
+# --dry-run says what it would install and installs nothing. LAMPLIT_SKIP_INSTALL=1 skips it
+# all (a machine set up by hand, or another distribution); without dpkg it checks the
+# libraries with pkg-config and says what is missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-lists=("$@")
-[[ ${#lists[@]} -eq 0 ]] && lists=("$here/packages.txt")
+list="$here/packages.txt"
+runtime_only=0
+dry_run=0
+for arg in "$@"; do
+    case "$arg" in
+        --runtime) runtime_only=1 ;;
+        --dry-run) dry_run=1 ;;
+        *) echo "usage: install-deps.sh [--runtime] [--dry-run]" >&2; exit 2 ;;
+    esac
+done
 
 if [[ "${LAMPLIT_SKIP_INSTALL:-0}" == "1" ]]; then
     exit 0
 fi
 
+# Lines before any heading count as runtime, so the game never lacks what it needs.
 packages=()
-for list in "${lists[@]}"; do
-    while read -r pkg _; do
-        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-        packages+=("$pkg")
-    done < "$list"
-done
+section=runtime
+while read -r pkg _; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    if [[ "$pkg" == \[*\] ]]; then
+        section="${pkg//[\[\]]/}"
+        continue
+    fi
+    [[ $runtime_only -eq 1 && "$section" != runtime ]] && continue
+    packages+=("$pkg")
+done < "$list"
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     # Not a Debian-like system: the build needs these libraries, whatever packages bring them.
@@ -42,6 +56,10 @@ for pkg in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
+if [[ $dry_run -eq 1 ]]; then
+    echo "Would install: ${missing[*]}"
+    exit 0
+fi
 echo "Installing missing packages: ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
     as_root=()

@@ -205,8 +205,15 @@ void HttpFetcher::Run(const std::shared_ptr<Job>& job) {
     }
     Transfer transfer{&result.body, job->options.maxBodyBytes, false, &stopping_};
     curl_easy_setopt(curl, CURLOPT_URL, job->address.c_str());
+#if LIBCURL_VERSION_NUM >= 0x075500
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR,
                      job->options.allowFile ? "https,http,file" : "https,http");
+#else
+    // curl before 7.85 (Ubuntu 22.04 has 7.81) takes the protocols as bits.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS,
+                     static_cast<long>(CURLPROTO_HTTPS | CURLPROTO_HTTP |
+                                       (job->options.allowFile ? CURLPROTO_FILE : 0)));
+#endif
     // A redirect could lead anywhere the address check would have refused.
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

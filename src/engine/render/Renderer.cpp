@@ -32,6 +32,17 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
 
+// SDL_ttf aligns the lines of a wrapped text itself from 2.20 on (Ubuntu 22.04 has 2.0.18);
+// before that, centred and right-aligned texts of several lines are laid out by the renderer.
+// (Defined from outside, the older way can be tried on a newer SDL_ttf.)
+#ifndef LAMPLIT_TTF_ALIGNS_WRAPPED_LINES
+#if SDL_TTF_MAJOR_VERSION > 2 || (SDL_TTF_MAJOR_VERSION == 2 && SDL_TTF_MINOR_VERSION >= 20)
+#define LAMPLIT_TTF_ALIGNS_WRAPPED_LINES 1
+#else
+#define LAMPLIT_TTF_ALIGNS_WRAPPED_LINES 0
+#endif
+#endif
+
 namespace engine {
 
 float CanvasViewWidth(const World& world) {
@@ -1085,6 +1096,10 @@ struct Renderer::Impl {
             if (!split.missing.empty()) WarnMissingGlyphs(utf8, split.missing);
             if (split.HasEmoji()) return RenderMixed(split.runs, font, style);
         }
+#if !LAMPLIT_TTF_ALIGNS_WRAPPED_LINES
+        if (style.column != 0 && (style.wrapPx > 0 || utf8.find('\n') != std::string::npos))
+            return RenderMixed({{utf8, false}}, font, style);
+#endif
         return RenderPlain(utf8, font, style);
     }
 
@@ -1105,10 +1120,12 @@ struct Renderer::Impl {
     }
 
     SDL_Surface* RenderPlain(const std::string& utf8, TTF_Font* font, const TextStyle& style) {
+#if LAMPLIT_TTF_ALIGNS_WRAPPED_LINES
         const int align = style.column == 0   ? TTF_WRAPPED_ALIGN_LEFT
                           : style.column == 1 ? TTF_WRAPPED_ALIGN_CENTER
                                               : TTF_WRAPPED_ALIGN_RIGHT;
         TTF_SetFontWrappedAlign(font, align);
+#endif
         SDL_Surface* body = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), style.fill,
                                                            static_cast<Uint32>(style.wrapPx));
         if (!body || style.outline <= 0) return body;
@@ -1116,7 +1133,9 @@ struct Renderer::Impl {
         TTF_Font* outer = TextFont(style.bold, style.px, outline);
         SDL_Surface* rim = nullptr;
         if (outer) {
+#if LAMPLIT_TTF_ALIGNS_WRAPPED_LINES
             TTF_SetFontWrappedAlign(outer, align);
+#endif
             rim = TTF_RenderUTF8_Blended_Wrapped(
                 outer, utf8.c_str(), style.edge,
                 static_cast<Uint32>(style.wrapPx > 0 ? style.wrapPx + 2 * outline : 0));
