@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 #include "support/TestWorld.h"
 
 namespace engine {
@@ -85,6 +86,23 @@ TEST(DataDirectoryTest, CreatesNothing) {
     setenv("XDG_DATA_HOME", base.c_str(), 1);
     EXPECT_EQ(ResolveDataDirectory(std::nullopt), base / "lamplit");
     EXPECT_FALSE(fs::exists(base));
+}
+
+// With the phone's seams the folder is the one the platform gives the app (SDL's preferred path,
+// which SDL makes; on Linux it follows XDG_DATA_HOME); the override still comes first.
+TEST(DataDirectoryTest, APhoneTakesThePlatformsFolder) {
+    SavedEnv savedXdg("XDG_DATA_HOME");
+    SavedEnv savedHome("HOME");
+    testing_support::TempDir dir;
+    setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+    unsetenv("HOME");
+    platform::Use(platform::Seams::Phone);
+    LogCapture log;
+    EXPECT_EQ(ResolveDataDirectory(std::nullopt), dir.path / "lamplit");
+    EXPECT_TRUE(fs::is_directory(dir.path / "lamplit"));
+    EXPECT_EQ(ResolveDataDirectory(fs::path("/custom/dir")), "/custom/dir");
+    EXPECT_EQ(log.CountAt(LogLevel::Warning), 0) << log.Text();
+    platform::Use(platform::Seams::Desktop);
 }
 
 TEST(DataDirectoryLockTest, OneHolderAtATimeAndFreeOnceLetGo) {
