@@ -223,7 +223,7 @@ void LevelEditor::Build(const EditTarget& target) {
 
     if (!session_->Open()) Say("The file cannot be read.");
     else Say(session_->LoadError().empty() ? "Click a node on the level or in the tree."
-                                           : "The level does not load: see below.");
+                                           : "The level does not load: why is shown where it would be");
     Refresh();
 }
 
