@@ -76,7 +76,7 @@ class AdManager : public engine::Component {
 
     // `callback(false)` inside the call when nothing can be shown; otherwise true one frame
     // after the reward, false one frame after a close without reward.
-    void ShowRewardedVideo(const std::string& location, std::function<void(bool)> callback);
+    void ShowRewardedVideo(const std::string& location, const std::function<void(bool)>& callback);
     bool IsRewardVideoAvailable();
     void RequestRewardBasedVideo();
 
@@ -128,7 +128,7 @@ class AdManager : public engine::Component {
     void OnInterstitialClickedEvent();
     void OnInterstitialFailedEvent(int errorCode);
     void OnInterstitialShowEvent();
-    void InterstitialFailedToDisplayEvent(std::string message);
+    void InterstitialFailedToDisplayEvent(const std::string& message);
     void OnInterstitialDismissedEvent();
     void FullMilestone();
 
@@ -144,8 +144,8 @@ class AdManager : public engine::Component {
     void OnAppOpenLoaded(std::shared_ptr<AppOpenAd> ad, std::optional<AdError> error);
     void HandleAdDidPresentFullScreenContent();
     void HandleAdDidRecordImpression();
-    void HandlePaidEvent(std::string currency, int64_t value);
-    void HandleAdFailedToPresentFullScreenContent(AdError error);
+    void HandlePaidEvent(const std::string& currency, int64_t value);
+    void HandleAdFailedToPresentFullScreenContent(const AdError& error);
     void HandleAdDidDismissFullScreenContent();
 
     engine::Routine BannerWait();

@@ -131,12 +131,12 @@ void AdManager::HandleAdDidRecordImpression() {
     engine::Log::Info("Recorded ad impression");
 }
 
-void AdManager::HandlePaidEvent(std::string currency, int64_t value) {
+void AdManager::HandlePaidEvent(const std::string& currency, int64_t value) {
     engine::Log::Info("Received paid event. (currency: " + currency +
                       ", value: " + std::to_string(value));
 }
 
-void AdManager::HandleAdFailedToPresentFullScreenContent(AdError error) {
+void AdManager::HandleAdFailedToPresentFullScreenContent(const AdError& error) {
     engine::Log::Info("Failed to present the ad (reason: " + error.message + ")");
     FullScreenAdGone();
     appOpen = nullptr;

@@ -118,7 +118,7 @@ void AdManager::OnInterstitialShowEvent() {
     GetAnalytics().LogEvent("Monetize_interstitial_success");
 }
 
-void AdManager::InterstitialFailedToDisplayEvent(std::string message) {
+void AdManager::InterstitialFailedToDisplayEvent(const std::string& message) {
     GetAnalytics().LogEvent("Monetize_interstitial_failed");
     engine::Log::Error(message);
     FullScreenAdGone();

@@ -9,7 +9,8 @@
 #include "services/AdRotation.h"
 #include "services/Analytics.h"
 
-void AdManager::ShowRewardedVideo(const std::string& location, std::function<void(bool)> callback) {
+void AdManager::ShowRewardedVideo(const std::string& location,
+                                  const std::function<void(bool)>& callback) {
     OnCompleteMethod = callback;
     ++videoRequest_;
     triggerCompleteMethod = true;

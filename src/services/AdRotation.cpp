@@ -1,5 +1,7 @@
 #include "services/AdRotation.h"
 
+#include "engine/core/Assert.h"
+
 void AdRotation::MoveOn(size_t size) {
     ++entry;
     served = 0;
@@ -32,6 +34,8 @@ AdOffered OfferAd(const AdsSetting& setting, const std::vector<NumShowAds>& rota
         rotation.served = 0;
     }
     for (size_t pass = 0; pass < passes; ++pass) {
+        LAMPLIT_ASSERT(rotation.entry >= 0 && static_cast<size_t>(rotation.entry) < passes,
+                       "moving on keeps the rotation inside its list");
         const NumShowAds& entry = rotationList[static_cast<size_t>(rotation.entry)];
         if (!Served(setting, entry.type)) {
             rotation.MoveOn(passes);

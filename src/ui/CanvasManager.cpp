@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/OverlayLayer.h"
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Canvas.h"
@@ -69,6 +70,8 @@ void CanvasManager::OnCreated() {
 
 void CanvasManager::BecomeTheScreenManager() {
     Ins = this;
+    LAMPLIT_ASSERT(!UILayerParents.empty(),
+                   "the layers are made before the manager takes its place");
     GetWorld().Service<OverlayLayer>() = {&GetNode(), UILayerParents.back()};
     // A win that earns the rate prompt: the gameplay screen's buttons wait, and two seconds
     // later the popup opens on top of whatever the player sees by then.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -29,6 +30,7 @@ class Event {
     template <class Owner, class F>
     int Subscribe(Owner* owner, F handler) {
         static_assert(std::is_base_of_v<Object, Owner>, "an owner is a node or a component");
+        LAMPLIT_ASSERT(owner, "a handler bound to its owner needs the owner");
         Ref<Owner> self(owner);
         return Add(
             [self, handler = std::move(handler)](Args... args) {
