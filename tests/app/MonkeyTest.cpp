@@ -42,7 +42,7 @@ using testing_support::TempDir;
 
 namespace {
 
-// Half an hour of play: the three seeds of CI see every screen, and seed 2 every level.
+// Half an hour of play: the three seeds of CI see every screen and most levels.
 constexpr double kShortRunSeconds = 1800;
 // Long enough for a slow popup, an advert and a level's celebration one after another.
 constexpr double kStuckSeconds = 45;
