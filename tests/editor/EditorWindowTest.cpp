@@ -14,19 +14,13 @@
 #include "editor/LevelEditor.h"
 #include "gameplay/GameplayControl.h"
 #include "support/TestWorld.h"
+#include "support/TextFiles.h"
 #include "support/WindowDriver.h"
 #include "support/X11Display.h"
 
 using namespace testing_support;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(EditorWindowTest, Level7CurtainDraggedSavedPlayedToAWinAndBackInTheEditor) {
     for (const char* tool : {"Xvfb", "xdotool"})
@@ -95,7 +89,8 @@ TEST(EditorWindowTest, Level7CurtainDraggedSavedPlayedToAWinAndBackInTheEditor) 
     const size_t at = before.find(was);
     ASSERT_NE(at, std::string::npos);
     std::string expected = before;
-    expected.replace(at, was.size(), "{\"name\": \"Cloth\", \"rect\": {\"anchoredPosition\": [220, 75]");
+    expected.replace(at, was.size(),
+                     "{\"name\": \"Cloth\", \"rect\": {\"anchoredPosition\": [220, 75]");
     EXPECT_EQ(after, expected);
 }
 

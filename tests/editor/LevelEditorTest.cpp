@@ -22,6 +22,7 @@
 #include "engine/scene/Template.h"
 #include "gameplay/GameplayControl.h"
 #include "support/TestWorld.h"
+#include "support/TextFiles.h"
 
 using editor::LevelEditor;
 using engine::Vec2;
@@ -29,14 +30,9 @@ using testing_support::TempDir;
 using testing_support::TestWorld;
 using Action = LevelEditor::Action;
 
-namespace {
+using testing_support::ReadFile;
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace {
 
 class EditorRig {
   public:
@@ -46,7 +42,8 @@ class EditorRig {
         RegisterGameComponents();
         copy = dir.path / file.filename();
         std::filesystem::copy_file(file, copy);
-        editor::EditTarget target{copy, std::move(resourcePath), levelNumber, GameplayType::Endless};
+        editor::EditTarget target{copy, std::move(resourcePath), levelNumber,
+                                  GameplayType::Endless};
         editor = LevelEditor::Open(*tw, target);
         tw.Step(2);
     }
@@ -163,18 +160,21 @@ TEST(LevelEditorTest, ScriptedMouseEditsALevelAndTheSavedFileIsTheExpectedOne) {
     rig.Click(basket);
     ASSERT_EQ(rig.Session().Selected(), std::optional<std::string>("Target"));
     rig.Drag(basket + Vec2{80, 0}, basket + Vec2{100, 0});
-    EXPECT_FLOAT_EQ(rig.Session().SelectedNode()->GetComponent<engine::CircleCollider2D>()->radius, 100);
+    EXPECT_FLOAT_EQ(rig.Session().SelectedNode()->GetComponent<engine::CircleCollider2D>()->radius,
+                    100);
 
     // A polygon corner added on an edge's "+".
     rig.Click(rig.At("Fence", {-100, 40}));
     ASSERT_EQ(rig.Session().Selected(), std::optional<std::string>("Fence"));
     const Vec2 edge = rig.At("Fence", {0, -60});
     rig.Drag(edge, edge + Vec2{0, -40});
-    EXPECT_EQ(rig.Session().SelectedNode()->GetComponent<engine::PolygonCollider2D>()->points.size(), 4u);
+    EXPECT_EQ(
+        rig.Session().SelectedNode()->GetComponent<engine::PolygonCollider2D>()->points.size(), 4u);
 
     // The riddle typed into the level component's field; undone and redone.
     rig.editor->Select("");
-    rig.Type(rig.editor->FieldFor("levelComment", "MoveLevelControl"), "Put the apple in the basket");
+    rig.Type(rig.editor->FieldFor("levelComment", "MoveLevelControl"),
+             "Put the apple in the basket");
     EXPECT_EQ(rig.Value()["components"][0]["levelComment"], "Put the apple in the basket");
     rig.Push(Action::Undo);
     EXPECT_EQ(rig.Value()["components"][0]["levelComment"], "Fill the basket");
@@ -209,8 +209,8 @@ TEST(LevelEditorTest, ScriptedMouseEditsALevelAndTheSavedFileIsTheExpectedOne) {
     const nlohmann::json saved = ExpandedTemplate(*rig.tw, ReadFile(rig.copy), error);
     ASSERT_FALSE(saved.is_null()) << error;
     const nlohmann::json expected = ExpandedTemplate(
-        *rig.tw, ReadFile(std::filesystem::path(LAMPLIT_TEST_FIXTURES) / "Editor" / "Expected.json"),
-        error);
+        *rig.tw,
+        ReadFile(std::filesystem::path(LAMPLIT_TEST_FIXTURES) / "Editor" / "Expected.json"), error);
     ASSERT_FALSE(expected.is_null()) << error;
     nlohmann::json savedWithoutTries = saved;
     savedWithoutTries.erase("_wrongAttempt");
@@ -231,12 +231,15 @@ TEST(LevelEditorTest, AFileWithCommentsAndKitPiecesSavedAfterOneMoveDiffersInTha
     rig.Drag(window, window + Vec2{30, 0});
     rig.Push(Action::Save);
 
-    const std::string was = "\"name\": \"Window\", \"template\": \"Kit/Props/Window\",\n     \"rect\": {\"anchoredPosition\": [260, 200]";
+    const std::string was =
+        "\"name\": \"Window\", \"template\": \"Kit/Props/Window\",\n     \"rect\": "
+        "{\"anchoredPosition\": [260, 200]";
     const size_t at = before.find(was);
     ASSERT_NE(at, std::string::npos) << "level 7 was written differently";
     std::string expected = before;
     expected.replace(at, was.size(),
-                     "\"name\": \"Window\", \"template\": \"Kit/Props/Window\",\n     \"rect\": {\"anchoredPosition\": [290, 200]");
+                     "\"name\": \"Window\", \"template\": \"Kit/Props/Window\",\n     \"rect\": "
+                     "{\"anchoredPosition\": [290, 200]");
     EXPECT_EQ(ReadFile(rig.copy), expected);
 }
 
@@ -294,7 +297,8 @@ TEST(LevelEditorTest, TheSolverAndTheWrongTriesSayWhatTheyFound) {
         // No right item left: the solver says what it could not find.
         EditorRig rig(kFixture);
         rig.Session().Select("Items/Apple");
-        ASSERT_TRUE(rig.Session().SetField("Items/Apple", "LevelMoveItemControl", "IsRightItem", false));
+        ASSERT_TRUE(
+            rig.Session().SetField("Items/Apple", "LevelMoveItemControl", "IsRightItem", false));
         rig.Push(Action::Solve);
         rig.AwaitPlayer();
         EXPECT_FALSE(rig.editor->Player().Passed());
@@ -317,7 +321,8 @@ TEST(LevelEditorTest, ALevelThatDoesNotLoadShowsWhyAndAnEditThatBreaksItIsUndone
         std::ofstream(broken) << text;
     }
     EditorRig rig(broken);
-    EXPECT_NE(rig.Session().LoadError().find("radius"), std::string::npos) << rig.Session().LoadError();
+    EXPECT_NE(rig.Session().LoadError().find("radius"), std::string::npos)
+        << rig.Session().LoadError();
     EXPECT_EQ(rig.Session().LevelRoot(), nullptr);
     std::string why;
     EXPECT_FALSE(rig.Session().Play(why));

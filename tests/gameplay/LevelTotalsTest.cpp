@@ -18,17 +18,14 @@
 #include "gameplay/GameplayControl.h"
 #include "support/LevelTotals.h"
 #include "support/TestWorld.h"
+#include "support/TextFiles.h"
 
 namespace fs = std::filesystem;
 using testing_support::LevelTotalsProblems;
 
-namespace {
+using testing_support::Joined;
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const auto& line : lines) all += line + "\n";
-    return all;
-}
+namespace {
 
 TEST(LevelTotalsTest, TheShippedTotalsReachEveryTemplateOfBothFolders) {
     const auto totals = testing_support::ReadLevelTotals();
@@ -73,7 +70,9 @@ nlohmann::json& Component(nlohmann::json& scene, const std::string& node) {
     throw std::runtime_error("no node " + node + " in the fixture's start scene");
 }
 
-void Touch(const fs::path& file) { std::ofstream(file) << "{ \"name\": \"Extra\" }\n"; }
+void Touch(const fs::path& file) {
+    std::ofstream(file) << "{ \"name\": \"Extra\" }\n";
+}
 
 TEST(LevelTotalsTest, EachWayOfBreakingTheTotalsIsFound) {
     struct Case {
@@ -131,8 +130,7 @@ TEST(LevelTotalsTest, EachWayOfBreakingTheTotalsIsFound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TempDir dir;
-        fs::copy(fs::path(LAMPLIT_TEST_FIXTURES) / "totals", dir.path,
-                 fs::copy_options::recursive);
+        fs::copy(fs::path(LAMPLIT_TEST_FIXTURES) / "totals", dir.path, fs::copy_options::recursive);
         c.breakIt(dir.path);
         const std::string found = Joined(LevelTotalsProblems(dir.path));
         if (std::string(c.expected).empty()) {

@@ -9,17 +9,14 @@
 
 #include "support/IncludeOrder.h"
 #include "support/TestWorld.h"
+#include "support/TextFiles.h"
 
 using testing_support::IncludeOrderProblems;
 using testing_support::TempDir;
 
-namespace {
+using testing_support::Joined;
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const auto& l : lines) all += l + "\n";
-    return all;
-}
+namespace {
 
 TEST(IncludeOrderTest, TheGameAndTheEngineIncludeOnlyDownwards) {
     const std::filesystem::path src = LAMPLIT_SOURCE_DIR;
