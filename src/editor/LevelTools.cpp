@@ -339,19 +339,25 @@ bool LevelTools::FitToPicture(const std::string& type) {
     const Vec2 size = node->RectSize();
     const Vec2 centre = node->RectMin() + size / 2;
     LevelDocument& document = *session_.Document();
+    // Both fields are always set: each change is made even when the other changed nothing.
+    const auto both = [](bool first, bool second) { return first || second; };
     const bool changed = document.AsOneStep([&]() -> bool {
-        if (type == "BoxCollider2D")
-            return document.SetComponentField(path, type, "size", Json::array({0, 0})) |
-                   document.SetComponentField(path, type, "offset", Json::array({0, 0}));
-        if (type == "CircleCollider2D")
-            return document.SetComponentField(path, type, "radius",
-                                              Number(std::min(size.x, size.y) / 2)) |
-                   document.SetComponentField(path, type, "offset", Pair(centre));
+        if (type == "BoxCollider2D") {
+            const bool sized = document.SetComponentField(path, type, "size", Json::array({0, 0}));
+            return both(sized,
+                        document.SetComponentField(path, type, "offset", Json::array({0, 0})));
+        }
+        if (type == "CircleCollider2D") {
+            const bool sized = document.SetComponentField(path, type, "radius",
+                                                          Number(std::min(size.x, size.y) / 2));
+            return both(sized, document.SetComponentField(path, type, "offset", Pair(centre)));
+        }
         if (type == "PolygonCollider2D") {
             Json list = Json::array();
             for (const Vec2& p : RectCorners(*node)) list.push_back(Pair(p));
-            return document.SetComponentField(path, type, "points", list) |
-                   document.SetComponentField(path, type, "offset", Json::array({0, 0}));
+            const bool shaped = document.SetComponentField(path, type, "points", list);
+            return both(shaped,
+                        document.SetComponentField(path, type, "offset", Json::array({0, 0})));
         }
         return false;
     });
