@@ -20,6 +20,7 @@ OffscreenRenderer::OffscreenRenderer(int width, int height) {
         return;
     }
     renderer_ = std::make_unique<Renderer>(sdl_);
+    renderer_->DrawDirectlyInto(surface_);
 }
 
 OffscreenRenderer::~OffscreenRenderer() {

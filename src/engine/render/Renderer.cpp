@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <type_traits>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +26,7 @@
 #include "engine/render/Graphic.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/RenderTargets.h"
+#include "engine/render/PixelBlend.h"
 #include "engine/render/ShapeCache.h"
 #include "engine/render/ShapeRaster.h"
 #include "engine/render/TextLayout.h"
@@ -365,6 +367,14 @@ struct Renderer::Impl {
     CanvasViewport viewport;
     std::unique_ptr<Image> particleShape = std::make_unique<Image>();  // default shape values
     ShapeCache shapes{sdl};
+    // The surface a software renderer draws into, when the caller said so, and whether the
+    // drawing goes there now (not into a render target).
+    SDL_Surface* directSurface = nullptr;
+    bool onOutput = true;
+    // While nothing but the plain ground lies on the canvas: its colour and place.
+    bool bareGround = false;
+    SDL_Color groundColour = kCream;
+    SDL_Rect canvasRect{0, 0, 0, 0};
     int outputW = 1, outputH = 1;
 
     // Set when the graphics device was reset (a phone's GL context lost in the background, a
@@ -795,12 +805,36 @@ struct Renderer::Impl {
             else
                 spans.push_back({left, y, right - left, 1});
         }
-        const SDL_Color c = ToSdl(color);
+        FillRects(spans.data(), static_cast<int>(spans.size()), ToSdl(color));
+        return true;
+    }
+
+    // Plain rectangles in one colour. See-through ones drawn on a known surface are blended
+    // here, far quicker than the software renderer does it.
+    template <class Rect>
+    void FillRects(const Rect* rects, int count, SDL_Color c) {
+        if (count <= 0) return;
+        if (c.a != 255 && c.a != 0 && directSurface && onOutput) {
+            SDL_RenderFlush(sdl);
+            bool done = true;
+            for (int i = 0; i < count && done; ++i) {
+                SDL_Rect r;
+                if constexpr (std::is_same_v<Rect, SDL_FRect>)
+                    r = {static_cast<int>(rects[i].x), static_cast<int>(rects[i].y),
+                         static_cast<int>(rects[i].w), static_cast<int>(rects[i].h)};
+                else
+                    r = rects[i];
+                done = BlendFillRect(directSurface, r, currentClip, c);
+            }
+            if (done) return;
+        }
         SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
         if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRectsF(sdl, spans.data(), static_cast<int>(spans.size()));
+        if constexpr (std::is_same_v<Rect, SDL_FRect>)
+            SDL_RenderFillRectsF(sdl, rects, count);
+        else
+            SDL_RenderFillRects(sdl, rects, count);
         if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-        return true;
     }
 
     static float PixelsPerUnit(const Affine2& toPixel) {
@@ -859,7 +893,7 @@ struct Renderer::Impl {
     const ShapeCache::Picture* ShapePicture(char path, ShapeKind shape, const Image& params,
                                             const LocalRect& rect, const LocalRect& area,
                                             float pxPerUnit, int w, int h, SDL_Color c,
-                                            uint8_t& alphaMod) {
+                                            uint8_t& alphaMod, const SDL_Color* ground = nullptr) {
         std::string exact, family;
         exact += path;
         exact += static_cast<char>('a' + static_cast<int>(shape));
@@ -877,6 +911,18 @@ struct Renderer::Impl {
         PutParams(exact, family, shape, params, rect, pxPerUnit, static_cast<float>(w),
                   static_cast<float>(h));
         exact += std::to_string(c.a);
+        if (ground) {
+            exact += "|on" + std::to_string(ground->r) + '.' + std::to_string(ground->g) + '.' +
+                     std::to_string(ground->b);
+            const ShapeCache::Picture* pic = shapes.Find(exact);
+            if (!pic && shapes.MayMake(w, h))
+                pic = shapes.MakeOnGround(exact, ShapeCoverage(shape, rect, params, area, w, h), w,
+                                          h, c.r, c.g, c.b, c.a,
+                                          static_cast<uint32_t>(ground->r) << 16 |
+                                              static_cast<uint32_t>(ground->g) << 8 | ground->b);
+            alphaMod = 255;
+            return pic;
+        }
         const ShapeCache::Picture* pic = shapes.Find(exact);
         if (!pic) pic = shapes.StandIn(exact, family, w, h, c.a);
         if (!pic && shapes.MayMake(w, h)) {
@@ -956,8 +1002,19 @@ struct Renderer::Impl {
                              {static_cast<float>(ix1 - ix0) / fw * rect.size.x,
                               static_cast<float>(iy1 - iy0) / fh * rect.size.y}};
         uint8_t alphaMod = 255;
-        const ShapeCache::Picture* pic = ShapePicture('u', shape, params, rect, area, pxPerUnit,
-                                                      ix1 - ix0, iy1 - iy0, c, alphaMod);
+        // The first thing drawn on a plain ground (the glow behind a screen) is copied laid
+        // over that ground: no pixel of it needs blending.
+        const bool onGround = bareGround && currentClip.x >= canvasRect.x &&
+                              currentClip.y >= canvasRect.y &&
+                              currentClip.x + currentClip.w <= canvasRect.x + canvasRect.w &&
+                              currentClip.y + currentClip.h <= canvasRect.y + canvasRect.h;
+        const ShapeCache::Picture* pic =
+            onGround ? ShapePicture('u', shape, params, rect, area, pxPerUnit, ix1 - ix0,
+                                    iy1 - iy0, c, alphaMod, &groundColour)
+                     : nullptr;
+        if (!pic)
+            pic = ShapePicture('u', shape, params, rect, area, pxPerUnit, ix1 - ix0, iy1 - iy0, c,
+                               alphaMod);
         if (!pic) return false;
         SDL_SetTextureColorMod(pic->texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(pic->texture, alphaMod);
@@ -1003,12 +1060,7 @@ struct Renderer::Impl {
             }
         }
         if (h > 2 * corner) fills[fillCount++] = {x, y + corner, w, h - 2 * corner};
-        if (fillCount > 0) {
-            SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
-            if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-            SDL_RenderFillRects(sdl, fills.data(), fillCount);
-            if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
-        }
+        FillRects(fills.data(), fillCount, c);
         return true;
     }
 
@@ -1430,6 +1482,7 @@ struct Renderer::Impl {
     // Switching targets drops the clip, so the next item sets its own again.
     void UseTarget(SDL_Texture* target) {
         SDL_SetRenderTarget(sdl, target);
+        onOutput = target == nullptr;
         currentClip = {-1, -1, -1, -1};
     }
 
@@ -1633,6 +1686,10 @@ const std::vector<Renderer::TextOverflow>& Renderer::TextOverflows() const {
     return impl_->overflows;
 }
 
+void Renderer::DrawDirectlyInto(SDL_Surface* surface) {
+    impl_->directSurface = surface;
+}
+
 size_t Renderer::CachedShapePictures() const {
     return impl_->shapes.Count();
 }
@@ -1695,6 +1752,7 @@ void Renderer::Draw(World& world) {
         else
             r.LogMaskFailure("no frame target");
     }
+    r.onOutput = !offOutput;
     if (!offOutput) {
         Destroy(r.frameTexture);
         for (auto& t : r.scratch) Destroy(t);
@@ -1732,14 +1790,20 @@ void Renderer::Draw(World& world) {
 
     r.currentClip = {-1, -1, -1, -1};
     r.openMasks.clear();
+    r.bareGround = true;
+    r.groundColour = ground;
+    r.canvasRect = canvas;
     for (size_t b = firstBatch; b < r.batches.size(); ++b) {
         const auto& items = r.batches[b].items;
-        for (size_t i = b == firstBatch ? firstItem : 0; i < items.size(); ++i)
+        for (size_t i = b == firstBatch ? firstItem : 0; i < items.size(); ++i) {
             r.DrawItemNow(world, items[i]);
+            r.bareGround = false;
+        }
     }
     SDL_RenderSetClipRect(r.sdl, nullptr);
     if (offOutput) {
         SDL_SetRenderTarget(r.sdl, nullptr);
+        r.onOutput = true;
         SDL_RenderSetClipRect(r.sdl, nullptr);
         SDL_SetTextureBlendMode(r.frameTexture.texture, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(r.sdl, r.frameTexture.texture, nullptr, nullptr);

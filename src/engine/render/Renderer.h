@@ -15,6 +15,7 @@
 #include "engine/core/Math.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -79,6 +80,11 @@ class Renderer {
     // turned or mirrored picture, in pixels: no larger than a few screens, however a template
     // scales them.
     double LargestPicturePixels() const;
+
+    // Tells a software renderer's drawer the surface it draws into (ARGB8888), so that blends
+    // the software renderer does slowly are done straight into its pixels.
+    void DrawDirectlyInto(SDL_Surface* surface);
+
     // Pictures of shapes kept for the frames to come, and their bytes.
     size_t CachedShapePictures() const;
     size_t CachedShapeBytes() const;

@@ -74,11 +74,36 @@ const ShapeCache::Picture* ShapeCache::Make(const std::string& key, const std::s
     const uint32_t rgb = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
     for (size_t i = 0; i < coverage.size(); ++i)
         argb[i] = static_cast<uint32_t>((coverage[i] * alpha + 127) / 255) << 24 | rgb;
+    return Keep(key, family, argb, w, h, alpha, SDL_BLENDMODE_BLEND);
+}
+
+const ShapeCache::Picture* ShapeCache::MakeOnGround(const std::string& key,
+                                                    const std::vector<uint8_t>& coverage, int w,
+                                                    int h, uint8_t r, uint8_t g, uint8_t b,
+                                                    uint8_t alpha, uint32_t groundRgb) {
+    if (w <= 0 || h <= 0 || coverage.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+        return nullptr;
+    madePixelsThisFrame_ += coverage.size();
+    const uint32_t gr = groundRgb >> 16 & 0xFF, gg = groundRgb >> 8 & 0xFF, gb = groundRgb & 0xFF;
+    const auto mix = [](uint32_t over, uint32_t ground, uint32_t a) {
+        return (over * a + ground * (255 - a) + 127) / 255;
+    };
+    std::vector<uint32_t> argb(coverage.size());
+    for (size_t i = 0; i < coverage.size(); ++i) {
+        const uint32_t a = (coverage[i] * alpha + 127u) / 255u;
+        argb[i] = 0xFF000000u | mix(r, gr, a) << 16 | mix(g, gg, a) << 8 | mix(b, gb, a);
+    }
+    return Keep(key, {}, argb, w, h, 255, SDL_BLENDMODE_NONE);
+}
+
+const ShapeCache::Picture* ShapeCache::Keep(const std::string& key, const std::string& family,
+                                            const std::vector<uint32_t>& argb, int w, int h,
+                                            uint8_t alpha, SDL_BlendMode blend) {
     SDL_Texture* texture =
         SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, argb.data(), w * 4);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(texture, blend);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     auto old = entries_.find(key);
     if (old != entries_.end()) Erase(old);
@@ -86,7 +111,7 @@ const ShapeCache::Picture* ShapeCache::Make(const std::string& key, const std::s
     e.picture = {texture, w, h, alpha};
     e.family = family;
     e.lastUsed = frame_;
-    families_[family].push_back(key);
+    if (!family.empty()) families_[family].push_back(key);
     bytes_ += argb.size() * 4;
     ++made_;
     return &e.picture;

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <SDL_blendmode.h>
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -53,6 +55,12 @@ class ShapeCache {
     const Picture* Make(const std::string& key, const std::string& family,
                         const std::vector<uint8_t>& coverage, int w, int h, uint8_t r, uint8_t g,
                         uint8_t b, uint8_t alpha);
+    // The same picture laid over a plain ground of colour `ground` and made opaque, so it is
+    // copied without blending: for a shape drawn first on the ground (the large glow behind a
+    // screen). It never stands in for another.
+    const Picture* MakeOnGround(const std::string& key, const std::vector<uint8_t>& coverage,
+                                int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha,
+                                uint32_t groundRgb);
     // Called after each frame: frees what went unused.
     void EndFrame();
     // Frees every picture (their textures were lost with the graphics device).
@@ -69,6 +77,9 @@ class ShapeCache {
         uint64_t lastUsed = 0;
     };
     void Erase(std::unordered_map<std::string, Entry>::iterator it);
+    const Picture* Keep(const std::string& key, const std::string& family,
+                        const std::vector<uint32_t>& argb, int w, int h, uint8_t alpha,
+                        SDL_BlendMode blend);
 
     SDL_Renderer* sdl_;
     std::unordered_map<std::string, Entry> entries_;

@@ -1,0 +1,120 @@
+// Blends done on the CPU give what SDL's own blending gives, to a level or so, and touch only
+// their rectangle; a glow drawn first on the ground looks as it does blended over it.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/Graphic.h"
+#include "engine/render/PixelBlend.h"
+#include "support/RenderRig.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+struct Surfaces {
+    Surfaces() {
+        mine = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+        theirs = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
+    ~Surfaces() {
+        SDL_FreeSurface(mine);
+        SDL_FreeSurface(theirs);
+    }
+    Surfaces(const Surfaces&) = delete;
+    Surfaces& operator=(const Surfaces&) = delete;
+    static uint32_t At(SDL_Surface* s, int x, int y) {
+        return static_cast<const uint32_t*>(s->pixels)[y * s->pitch / 4 + x];
+    }
+    SDL_Surface* mine;
+    SDL_Surface* theirs;
+};
+
+TEST(PixelBlendTest, AFillMatchesSdlsBlendAndStaysInsideItsRectangleAndClip) {
+    struct Case {
+        uint32_t beneath;  // ARGB
+        SDL_Color colour;
+    };
+    const Case cases[] = {
+        {0xFFFFF4E0u, {0, 0, 0, 140}},        // a popup's backdrop over cream
+        {0xFF102030u, {255, 255, 255, 1}},    // all but clear
+        {0xFF00FF00u, {255, 0, 128, 254}},    // all but opaque
+        {0x80406080u, {200, 100, 50, 128}},   // over a see-through pixel: alpha adds up
+        {0x00000000u, {12, 34, 56, 77}},      // over nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.beneath << " alpha " << std::dec
+                                        << int(c.colour.a));
+        Surfaces s;
+        SDL_FillRect(s.mine, nullptr, c.beneath);
+        SDL_FillRect(s.theirs, nullptr, c.beneath);
+        const SDL_Rect rect{1, 1, 6, 6}, clip{0, 0, 5, 8};
+        ASSERT_TRUE(engine::BlendFillRect(s.mine, rect, clip, c.colour));
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(s.theirs);
+        ASSERT_NE(sdl, nullptr);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl, c.colour.r, c.colour.g, c.colour.b, c.colour.a);
+        SDL_RenderSetClipRect(sdl, &clip);
+        SDL_RenderFillRect(sdl, &rect);
+        SDL_RenderFlush(sdl);
+        SDL_DestroyRenderer(sdl);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const uint32_t got = Surfaces::At(s.mine, x, y), want = Surfaces::At(s.theirs, x, y);
+                const bool inside = x >= 1 && x < 5 && y >= 1 && y < 7;
+                if (!inside) {
+                    EXPECT_EQ(got, c.beneath) << x << "," << y;
+                    continue;
+                }
+                for (int shift = 0; shift < 32; shift += 8)
+                    EXPECT_LE(std::abs(static_cast<int>(got >> shift & 0xFF) -
+                                       static_cast<int>(want >> shift & 0xFF)),
+                              1)
+                        << x << "," << y << " channel at bit " << shift;
+            }
+    }
+}
+
+TEST(PixelBlendTest, OtherLayoutsAreLeftToTheRenderer) {
+    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24);
+    EXPECT_FALSE(engine::BlendFillRect(rgb, {0, 0, 4, 4}, {0, 0, 4, 4}, {0, 0, 0, 100}));
+    SDL_FreeSurface(rgb);
+    EXPECT_FALSE(engine::BlendFillRect(nullptr, {0, 0, 4, 4}, {0, 0, 4, 4}, {0, 0, 0, 100}));
+}
+
+// A large glow that is the first thing on the ground is copied already laid over it; the same
+// glow with something drawn before it is blended. Both look alike.
+TEST(PixelBlendTest, AGlowFirstOnTheGroundLooksAsWhenBlendedOverIt) {
+    auto draw = [](bool somethingFirst) {
+        testing_support::TestWorld tw;
+        engine::OffscreenRenderer out{540, 960};
+        engine::Node* canvas = testing_support::AddTestCanvas(*tw);
+        if (somethingFirst) {
+            engine::Node* dot = tw->CreateNode("Dot", canvas);
+            dot->Layout().sizeDelta = {4, 4};
+            dot->Layout().anchoredPosition = {-530, 950};
+            dot->AddComponent<engine::Image>()->color = {0, 0, 0, 0.01f};
+        }
+        engine::Node* node = tw->CreateNode("Glow", canvas);
+        node->Layout().sizeDelta = {1400, 1400};
+        auto* glow = node->AddComponent<engine::Image>();
+        glow->sprite = "shape:glow";
+        glow->color = {1, 0.6f, 0.1f, 0.7f};
+        return testing_support::RenderFrame(*tw, out);
+    };
+    const engine::PixelImage first = draw(false), blended = draw(true);
+    ASSERT_EQ(first.rgba.size(), blended.rgba.size());
+    int worst = 0;
+    for (size_t i = 0; i < first.rgba.size(); ++i)
+        worst = std::max(worst, std::abs(first.rgba[i] - blended.rgba[i]));
+    EXPECT_LE(worst, 3);
+    // And it is there: orange in the middle, cream at the corner.
+    EXPECT_GT(testing_support::PixelAt(first, {0, 0}).r, 250);
+    EXPECT_LT(testing_support::PixelAt(first, {0, 0}).b, 120);
+    EXPECT_EQ(testing_support::PixelAt(first, {-530, -950}), testing_support::kCream);
+}
+
+}  // namespace
