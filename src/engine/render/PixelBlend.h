@@ -3,9 +3,11 @@
 // rectangle the way SDL's blend mode does it (colour × alpha + beneath × (1 − alpha), the
 // surface's own alpha kept as coverage). SDL's software renderer does this one pixel and one
 // channel at a time; here two channels go through each multiply, several times faster for the
-// full-screen backdrops behind popups.
+// full-screen backdrops behind popups and the pictures of shapes, texts and emoji.
 
 #include <SDL_pixels.h>
+
+#include <cstdint>
 #include <SDL_rect.h>
 
 struct SDL_Surface;
@@ -16,5 +18,14 @@ namespace engine {
 // false returned).
 bool BlendFillRect(SDL_Surface* surface, const SDL_Rect& rect, const SDL_Rect& clip,
                    SDL_Color colour);
+
+// Lays a w x h block of ARGB pixels (`srcPitch` pixels a row) over `surface` at (x, y), inside
+// `clip`, each pixel's alpha times `alphaMod`, as SDL's blended copy does.
+bool BlendCopy(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcPitch, int w, int h,
+               const SDL_Rect& clip, uint8_t alphaMod);
+
+// Copies such a block over `surface` as it is, without blending (opaque pictures).
+bool CopyOpaque(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcPitch, int w, int h,
+                const SDL_Rect& clip);
 
 }  // namespace engine

@@ -28,6 +28,7 @@
 #include "engine/render/RenderTargets.h"
 #include "engine/render/PixelBlend.h"
 #include "engine/render/ShapeCache.h"
+#include "engine/render/TriangleSpans.h"
 #include "engine/render/ShapeRaster.h"
 #include "engine/render/TextLayout.h"
 #include "engine/render/UIParticleEffect.h"
@@ -170,14 +171,27 @@ SDL_Color ToSdl(const Color& c) {
     return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
 }
 
+// A picture's pixels kept on the CPU (ARGB, rows from the top) for a software renderer's
+// drawer, with one copy scaled to the size it was last shown at while that size holds.
+struct CpuPixels {
+    int w = 0, h = 0;
+    std::vector<uint32_t> argb;
+    int askedW = 0, askedH = 0;  // the size asked for last
+    uint64_t askedFrame = 0;
+    int scaledW = 0, scaledH = 0;
+    std::vector<uint32_t> scaled;
+};
+
 struct Texture {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
+    std::shared_ptr<CpuPixels> cpu;
 };
 
 void Destroy(Texture& t) {
     if (t.texture) SDL_DestroyTexture(t.texture);
     t.texture = nullptr;
+    t.cpu.reset();
 }
 
 struct TextStyle {
@@ -435,6 +449,16 @@ struct Renderer::Impl {
         t.texture = SDL_CreateTextureFromSurface(sdl, surface);
         t.w = surface->w;
         t.h = surface->h;
+        if (t.texture && directSurface && t.w > 0 && t.h > 0) {
+            auto cpu = std::make_shared<CpuPixels>();
+            cpu->w = t.w;
+            cpu->h = t.h;
+            cpu->argb.resize(static_cast<size_t>(t.w) * static_cast<size_t>(t.h));
+            if (SDL_ConvertPixels(t.w, t.h, surface->format->format, surface->pixels,
+                                  surface->pitch, SDL_PIXELFORMAT_ARGB8888, cpu->argb.data(),
+                                  t.w * 4) == 0)
+                t.cpu = std::move(cpu);
+        }
         SDL_FreeSurface(surface);
         if (t.texture) {
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -671,10 +695,18 @@ struct Renderer::Impl {
             vertices.swap(clipped);
         }
         if (vertices.empty()) return;
+        // One flat colour on a known surface: rows of plain fills.
+        if (!texture && !glowCenter && directSurface && onOutput) {
+            rows.clear();
+            TriangleSpans(vertices.data(), vertices.size(), currentClip, rows);
+            FillRects(rows.data(), static_cast<int>(rows.size()), c);
+            return;
+        }
         SDL_RenderGeometry(sdl, texture, vertices.data(), static_cast<int>(vertices.size()),
                            nullptr, 0);
     }
     std::vector<SDL_Vertex> clipped;  // reused every draw
+    std::vector<SDL_Rect> rows;       // reused every draw
 
     // A texture (or a part of it) over a rectangle of local space, turned and mirrored as the
     // transform says. Goes through the renderer's copy so pictures are smoothly scaled.
@@ -713,6 +745,9 @@ struct Renderer::Impl {
         SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
         if (!turned && !VisiblePart(src, mirrored, part, dst)) return;
         const SDL_Color col = ToSdl(color);
+        if (tex.cpu && std::abs(angle) < 1e-4 && !mirrored && col.r == 255 && col.g == 255 &&
+            col.b == 255 && CopyPictureDirectly(*tex.cpu, src, c, w, h, col.a))
+            return;
         SDL_SetTextureColorMod(tex.texture, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(tex.texture, col.a);
         if (turned || mirrored)
@@ -835,6 +870,68 @@ struct Renderer::Impl {
         else
             SDL_RenderFillRects(sdl, rects, count);
         if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    }
+
+    // Copies `src` of a picture's kept ARGB pixels (`pitch` a row) unscaled onto `dst` of the
+    // surface, blended; false when it must go through the renderer instead.
+    bool CopyDirectly(const uint32_t* pixels, int pitch, int height, const SDL_Rect& src,
+                      const SDL_Rect& dst, uint8_t alphaMod, bool opaque = false) {
+        if (!pixels || !directSurface || !onOutput || src.w != dst.w || src.h != dst.h ||
+            src.x < 0 || src.y < 0 || src.x + src.w > pitch || src.y + src.h > height)
+            return false;
+        SDL_RenderFlush(sdl);
+        if (opaque)
+            return CopyOpaque(directSurface, dst.x, dst.y,
+                              pixels + static_cast<ptrdiff_t>(src.y) * pitch + src.x, pitch, src.w,
+                              src.h, currentClip);
+        return BlendCopy(directSurface, dst.x, dst.y,
+                         pixels + static_cast<ptrdiff_t>(src.y) * pitch + src.x, pitch, src.w,
+                         src.h, currentClip, alphaMod);
+    }
+
+    // An upright, untinted picture onto whole pixels centred at `c`: unscaled from its pixels,
+    // or from a copy scaled once to the size it is shown at. A size that changes every frame
+    // (a popup growing in) goes through the renderer until it holds.
+    bool CopyPictureDirectly(CpuPixels& cpu, const SDL_Rect& src, Vec2 c, float w, float h,
+                             uint8_t alpha) {
+        if (!directSurface || !onOutput || cpu.argb.empty()) return false;
+        // Whole pixels as the software renderer's own copy takes them (cut, not rounded).
+        const int X0 = PixelInt(c.x - w / 2), Y0 = PixelInt(c.y - h / 2);
+        const int W = PixelInt(w), H = PixelInt(h);
+        if (W <= 0 || H <= 0) return true;
+        if (W == src.w && H == src.h)
+            return CopyDirectly(cpu.argb.data(), cpu.w, cpu.h, src, {X0, Y0, W, H}, alpha);
+        // Scaled copies only of whole pictures, and not of ones larger than the output.
+        if (src.x != 0 || src.y != 0 || src.w != cpu.w || src.h != cpu.h || W > outputW ||
+            H > outputH)
+            return false;
+        if (cpu.scaledW != W || cpu.scaledH != H) {
+            const bool held = cpu.askedW == W && cpu.askedH == H && cpu.askedFrame + 1 == frame;
+            cpu.askedW = W;
+            cpu.askedH = H;
+            cpu.askedFrame = frame;
+            if (!held) return false;
+            if (!ScaleInto(cpu, W, H)) return false;
+        }
+        cpu.askedFrame = frame;
+        return CopyDirectly(cpu.scaled.data(), W, H, {0, 0, W, H}, {X0, Y0, W, H}, alpha);
+    }
+
+    // Smoothly scaled, as the renderer's own copy scales.
+    static bool ScaleInto(CpuPixels& cpu, int w, int h) {
+        std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h));
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+            cpu.argb.data(), cpu.w, cpu.h, 32, cpu.w * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* to =
+            SDL_CreateRGBSurfaceWithFormatFrom(out.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        const bool ok = from && to && SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
+        if (from) SDL_FreeSurface(from);
+        if (to) SDL_FreeSurface(to);
+        if (!ok) return false;
+        cpu.scaled.swap(out);
+        cpu.scaledW = w;
+        cpu.scaledH = h;
+        return true;
     }
 
     static float PixelsPerUnit(const Affine2& toPixel) {
@@ -1016,9 +1113,12 @@ struct Renderer::Impl {
             pic = ShapePicture('u', shape, params, rect, area, pxPerUnit, ix1 - ix0, iy1 - iy0, c,
                                alphaMod);
         if (!pic) return false;
+        const SDL_Rect dst{X0 + ix0, Y0 + iy0, ix1 - ix0, iy1 - iy0};
+        if (CopyDirectly(pic->pixels, pic->w, pic->h, {0, 0, pic->w, pic->h}, dst, alphaMod,
+                         onGround))
+            return true;
         SDL_SetTextureColorMod(pic->texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(pic->texture, alphaMod);
-        const SDL_Rect dst{X0 + ix0, Y0 + iy0, ix1 - ix0, iy1 - iy0};
         SDL_RenderCopy(sdl, pic->texture, nullptr, &dst);
         return true;
     }
@@ -1052,7 +1152,10 @@ struct Renderer::Impl {
                 const SDL_Rect src{sx, sy, corner, corner};
                 const SDL_Rect dst{k % 2 ? x + w - corner : x, k / 2 ? y + h - corner : y, corner,
                                    corner};
-                SDL_RenderCopy(sdl, pic->texture, &src, &dst);
+                // A stand-in of another size is scaled by the renderer.
+                const bool exact = pic->w == 2 * corner && pic->h == 2 * corner;
+                if (!exact || !CopyDirectly(pic->pixels, pic->w, pic->h, src, dst, alphaMod))
+                    SDL_RenderCopy(sdl, pic->texture, &src, &dst);
             }
             if (w > 2 * corner) {
                 fills[fillCount++] = {x + corner, y, w - 2 * corner, corner};
@@ -1688,6 +1791,7 @@ const std::vector<Renderer::TextOverflow>& Renderer::TextOverflows() const {
 
 void Renderer::DrawDirectlyInto(SDL_Surface* surface) {
     impl_->directSurface = surface;
+    impl_->shapes.KeepPixels(surface != nullptr);
 }
 
 size_t Renderer::CachedShapePictures() const {

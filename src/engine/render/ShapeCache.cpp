@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -74,7 +75,7 @@ const ShapeCache::Picture* ShapeCache::Make(const std::string& key, const std::s
     const uint32_t rgb = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
     for (size_t i = 0; i < coverage.size(); ++i)
         argb[i] = static_cast<uint32_t>((coverage[i] * alpha + 127) / 255) << 24 | rgb;
-    return Keep(key, family, argb, w, h, alpha, SDL_BLENDMODE_BLEND);
+    return Keep(key, family, std::move(argb), w, h, alpha, SDL_BLENDMODE_BLEND);
 }
 
 const ShapeCache::Picture* ShapeCache::MakeOnGround(const std::string& key,
@@ -93,11 +94,11 @@ const ShapeCache::Picture* ShapeCache::MakeOnGround(const std::string& key,
         const uint32_t a = (coverage[i] * alpha + 127u) / 255u;
         argb[i] = 0xFF000000u | mix(r, gr, a) << 16 | mix(g, gg, a) << 8 | mix(b, gb, a);
     }
-    return Keep(key, {}, argb, w, h, 255, SDL_BLENDMODE_NONE);
+    return Keep(key, {}, std::move(argb), w, h, 255, SDL_BLENDMODE_NONE);
 }
 
 const ShapeCache::Picture* ShapeCache::Keep(const std::string& key, const std::string& family,
-                                            const std::vector<uint32_t>& argb, int w, int h,
+                                            std::vector<uint32_t> argb, int w, int h,
                                             uint8_t alpha, SDL_BlendMode blend) {
     SDL_Texture* texture =
         SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
@@ -108,18 +109,24 @@ const ShapeCache::Picture* ShapeCache::Keep(const std::string& key, const std::s
     auto old = entries_.find(key);
     if (old != entries_.end()) Erase(old);
     Entry& e = entries_[key];
-    e.picture = {texture, w, h, alpha};
+    const size_t bytes = argb.size() * 4 * (keepPixels_ ? 2 : 1);
+    e.picture = {texture, w, h, alpha, nullptr};
+    if (keepPixels_) {
+        e.pixels = std::move(argb);
+        e.picture.pixels = e.pixels.data();
+    }
     e.family = family;
     e.lastUsed = frame_;
     if (!family.empty()) families_[family].push_back(key);
-    bytes_ += argb.size() * 4;
+    bytes_ += bytes;
     ++made_;
     return &e.picture;
 }
 
 void ShapeCache::Erase(std::unordered_map<std::string, Entry>::iterator it) {
     if (it->second.picture.texture) SDL_DestroyTexture(it->second.picture.texture);
-    bytes_ -= static_cast<size_t>(it->second.picture.w) * static_cast<size_t>(it->second.picture.h) * 4;
+    bytes_ -= static_cast<size_t>(it->second.picture.w) * static_cast<size_t>(it->second.picture.h) *
+              4 * (it->second.pixels.empty() ? 1 : 2);
     auto fam = families_.find(it->second.family);
     if (fam != families_.end()) {
         auto& keys = fam->second;

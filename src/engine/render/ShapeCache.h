@@ -34,9 +34,12 @@ class ShapeCache {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         uint8_t alpha = 255;  // the colour's alpha baked into the picture
+        const uint32_t* pixels = nullptr;  // ARGB, w x h, when pixels are kept
     };
 
     explicit ShapeCache(SDL_Renderer* sdl) : sdl_(sdl) {}
+    // Pictures made from now on keep their pixels beside the texture (for drawing on the CPU).
+    void KeepPixels(bool keep) { keepPixels_ = keep; }
     ~ShapeCache();
     ShapeCache(const ShapeCache&) = delete;
     ShapeCache& operator=(const ShapeCache&) = delete;
@@ -73,15 +76,17 @@ class ShapeCache {
   private:
     struct Entry {
         Picture picture;
+        std::vector<uint32_t> pixels;
         std::string family;
         uint64_t lastUsed = 0;
     };
     void Erase(std::unordered_map<std::string, Entry>::iterator it);
     const Picture* Keep(const std::string& key, const std::string& family,
-                        const std::vector<uint32_t>& argb, int w, int h, uint8_t alpha,
+                        std::vector<uint32_t> argb, int w, int h, uint8_t alpha,
                         SDL_BlendMode blend);
 
     SDL_Renderer* sdl_;
+    bool keepPixels_ = false;
     std::unordered_map<std::string, Entry> entries_;
     std::unordered_map<std::string, std::vector<std::string>> families_;
     std::vector<std::string> askedLastFrame_, askedThisFrame_;
