@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,60 @@ TEST(PixelBlendTest, AGlowFirstOnTheGroundLooksAsWhenBlendedOverIt) {
     EXPECT_GT(testing_support::PixelAt(first, {0, 0}).r, 250);
     EXPECT_LT(testing_support::PixelAt(first, {0, 0}).b, 120);
     EXPECT_EQ(testing_support::PixelAt(first, {-530, -950}), testing_support::kCream);
+}
+
+// Everything a screen draws, drawn with the blends done on the CPU and with SDL's own: turned,
+// mirrored and see-through pictures, shapes, fills and texts land on the same pixels.
+TEST(PixelBlendTest, FramesLookAsTheRenderersOwnBlendsDrawThem) {
+    auto draw = [](bool blendOnCpu) {
+        testing_support::TestWorld tw;
+        tw->GetResources().SetRoot(LAMPLIT_ASSET_DIR);
+        engine::OffscreenRenderer out{540, 960, blendOnCpu};
+        engine::Node* canvas = testing_support::AddTestCanvas(*tw);
+        struct Piece {
+            const char* sprite;
+            engine::Vec2 at, size;
+            float turn, alpha;
+            engine::Vec2 scale;
+        };
+        const Piece pieces[] = {
+            {"pictures/sun.png", {-250, 600}, {300, 300}, 30, 1, {1, 1}},
+            {"pictures/sun.png", {250, 600}, {300, 200}, -75, 0.6f, {-1, 1}},  // mirrored
+            {"emoji:💡", {-250, 100}, {260, 260}, 12, 1, {1, 1}},
+            {"emoji:💡", {250, 100}, {260, 260}, 0, 0.5f, {1, 1}},
+            {"shape:roundrect", {-250, -400}, {360, 200}, 0, 0.7f, {1, 1}},
+            {"shape:circle", {250, -400}, {240, 240}, 0, 1, {1, 1}},
+            {"shape:sector", {0, -750}, {400, 400}, 20, 1, {1, 1}},
+            {"", {0, 0}, {1080, 1920}, 0, 0.3f, {1, 1}},  // a backdrop over it all
+        };
+        for (const Piece& p : pieces) {
+            engine::Node* node = tw->CreateNode("Piece", canvas);
+            node->Layout().sizeDelta = p.size;
+            node->Layout().anchoredPosition = p.at;
+            node->SetLocalEuler({0, 0, p.turn});
+            node->SetLocalScale({p.scale.x, p.scale.y, 1});
+            auto* image = node->AddComponent<engine::Image>();
+            image->sprite = p.sprite;
+            image->cornerRadius = 60;
+            image->sectorSweep = 100;
+            image->color = {0.2f, 0.5f, 0.9f, p.alpha};
+            if (std::string_view(p.sprite).find("shape:") != 0 && p.sprite[0] != '\0')
+                image->color = {1, 1, 1, p.alpha};
+        }
+        testing_support::RenderFrame(*tw, out);
+        return testing_support::RenderFrame(*tw, out);  // pictures that hold their size
+    };
+    const engine::PixelImage cpu = draw(true), sdl = draw(false);
+    ASSERT_EQ(cpu.rgba.size(), sdl.rgba.size());
+    int off = 0;
+    for (size_t i = 0; i < cpu.rgba.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(cpu.rgba[i + k] - sdl.rgba[i + k]) > 24) {
+                ++off;
+                break;
+            }
+    // Turned pictures are sampled a little differently at their edges; nothing more.
+    EXPECT_LT(off, 1500) << off << " pixels differ";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-OffscreenRenderer::OffscreenRenderer(int width, int height) {
+OffscreenRenderer::OffscreenRenderer(int width, int height, bool blendOnCpu) {
     width = std::clamp(width, 1, 8192);
     height = std::clamp(height, 1, 8192);
     // The software renderer blends fastest into the 32-bit layout its textures use.
@@ -20,7 +20,7 @@ OffscreenRenderer::OffscreenRenderer(int width, int height) {
         return;
     }
     renderer_ = std::make_unique<Renderer>(sdl_);
-    renderer_->DrawDirectlyInto(surface_);
+    if (blendOnCpu) renderer_->DrawDirectlyInto(surface_);
 }
 
 OffscreenRenderer::~OffscreenRenderer() {

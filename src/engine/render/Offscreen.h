@@ -16,7 +16,9 @@ class World;
 
 class OffscreenRenderer {
   public:
-    OffscreenRenderer(int width, int height);
+    // With `blendOnCpu` false every blend is left to SDL's software renderer, as a reference for
+    // the faster blends done straight into the pixels.
+    OffscreenRenderer(int width, int height, bool blendOnCpu = true);
     ~OffscreenRenderer();
     OffscreenRenderer(const OffscreenRenderer&) = delete;
     OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;

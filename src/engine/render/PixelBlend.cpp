@@ -8,6 +8,8 @@
 
 #include <SDL_surface.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -88,6 +90,96 @@ bool CopyOpaque(SDL_Surface* surface, int x, int y, const uint32_t* src, int src
                         area.x,
                     src + static_cast<ptrdiff_t>(row - y) * srcPitch + (area.x - x),
                     static_cast<size_t>(area.w) * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return true;
+}
+
+void PremultipliedWithBorder(const uint32_t* argb, int w, int h, uint32_t* out) {
+    const int pw = w + 2;
+    std::fill(out, out + static_cast<ptrdiff_t>(pw) * (h + 2), 0u);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = argb[static_cast<ptrdiff_t>(y) * w + x];
+            const uint32_t a = p >> 24;
+            const uint32_t rb = DivideLanesBy255((p & 0x00FF00FFu) * a);
+            const uint32_t g = DivideLanesBy255((p >> 8 & 0xFFu) * a);
+            out[static_cast<ptrdiff_t>(y + 1) * pw + x + 1] = a << 24 | g << 8 | rb;
+        }
+}
+
+namespace {
+
+// The pixels x of a row (centres x + 0.5) for which 0 <= k·(x + 0.5) + c < limit.
+void Within(double k, double c, double limit, double& from, double& to) {
+    if (k == 0) {
+        if (c < 0 || c >= limit) to = from;  // none
+        return;
+    }
+    double a = (0 - c) / k - 0.5, b = (limit - c) / k - 0.5;
+    if (a > b) std::swap(a, b);
+    from = std::max(from, a);
+    to = std::min(to, b);
+}
+
+// Two lanes of premultiplied pixels mixed by w (0..256) of the second.
+inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t w) {
+    const uint32_t rb = ((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
+    const uint32_t ag = ((p >> 8 & 0x00FF00FFu) * (256 - w) + (q >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return ag | rb;
+}
+
+}  // namespace
+
+bool BlendTransformed(SDL_Surface* surface, const SDL_Rect& box, const SDL_Rect& clip,
+                      const uint32_t* padded, int pw, int ph, const double m[6],
+                      uint8_t alphaMod) {
+    if (!surface || !surface->format || surface->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+        !padded || pw < 2 || ph < 2 || pw > 16384 || ph > 16384)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(m[i])) return true;
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    SDL_Rect bounded, area;
+    if (!SDL_IntersectRect(&clip, &whole, &bounded) || !SDL_IntersectRect(&box, &bounded, &area))
+        return true;
+    if (alphaMod == 0) return true;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    // Sample points stay where both neighbours exist: [0, pw - 1) x [0, ph - 1).
+    const double limitX = pw - 1, limitY = ph - 1;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const double yc = y + 0.5;
+        const double cx = m[1] * yc + m[2], cy = m[4] * yc + m[5];
+        double from = area.x, to = area.x + area.w;
+        Within(m[0], cx, limitX, from, to);
+        Within(m[3], cy, limitY, from, to);
+        const int x0 = std::max(area.x, static_cast<int>(std::ceil(from)));
+        const int x1 = std::min(area.x + area.w, static_cast<int>(std::ceil(to)));
+        if (x1 <= x0) continue;
+        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * surface->pitch);
+        // 16.16 fixed point along the row.
+        const double sx0 = m[0] * (x0 + 0.5) + cx, sy0 = m[3] * (x0 + 0.5) + cy;
+        int64_t sx = static_cast<int64_t>(sx0 * 65536.0), sy = static_cast<int64_t>(sy0 * 65536.0);
+        const int64_t dx = static_cast<int64_t>(m[0] * 65536.0), dy = static_cast<int64_t>(m[3] * 65536.0);
+        for (int x = x0; x < x1; ++x, sx += dx, sy += dy) {
+            const int ix = std::clamp(static_cast<int>(sx >> 16), 0, pw - 2);
+            const int iy = std::clamp(static_cast<int>(sy >> 16), 0, ph - 2);
+            const uint32_t fx = static_cast<uint32_t>(sx >> 8 & 0xFF);
+            const uint32_t fy = static_cast<uint32_t>(sy >> 8 & 0xFF);
+            const uint32_t* t = padded + static_cast<ptrdiff_t>(iy) * pw + ix;
+            uint32_t s = Mix(Mix(t[0], t[1], fx), Mix(t[pw], t[pw + 1], fx), fy);
+            if (alphaMod != 255) {
+                s = DivideLanesBy255((s & 0x00FF00FFu) * alphaMod) |
+                    DivideLanesBy255((s >> 8 & 0x00FF00FFu) * alphaMod) << 8;
+            }
+            const uint32_t a = s >> 24;
+            if (a == 0) continue;
+            const uint32_t keep = 255 - a, d = row[x];
+            const uint32_t rb = (s & 0x00FF00FFu) + DivideLanesBy255((d & 0x00FF00FFu) * keep);
+            const uint32_t ag = (s >> 8 & 0x00FF00FFu) + DivideLanesBy255((d >> 8 & 0x00FF00FFu) * keep);
+            row[x] = (ag & 0x00FF00FFu) << 8 | (rb & 0x00FF00FFu);
+        }
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return true;
 }

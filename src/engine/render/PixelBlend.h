@@ -28,4 +28,17 @@ bool BlendCopy(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcP
 bool CopyOpaque(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcPitch, int w, int h,
                 const SDL_Rect& clip);
 
+// A picture turned, mirrored or scaled onto `surface`, smoothly sampled. `padded` is the picture
+// with alpha multiplied in and a clear border of one pixel all round (pw x ph, pw and ph at least
+// 2 and at most 16384); `toSource` takes an output pixel's centre (x + 0.5, y + 0.5) to a point
+// of `padded` in pixels: sx = m[0]·x + m[1]·y + m[2], sy = m[3]·x + m[4]·y + m[5]. Only pixels
+// in `box ∩ clip` are drawn.
+bool BlendTransformed(SDL_Surface* surface, const SDL_Rect& box, const SDL_Rect& clip,
+                      const uint32_t* padded, int pw, int ph, const double toSource[6],
+                      uint8_t alphaMod);
+
+// `argb` (w x h, alpha not multiplied in) as BlendTransformed wants it: alpha multiplied in,
+// a clear border all round.
+void PremultipliedWithBorder(const uint32_t* argb, int w, int h, uint32_t* out);
+
 }  // namespace engine

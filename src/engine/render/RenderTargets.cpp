@@ -32,8 +32,9 @@ PixelRect PixelRect::Intersect(const PixelRect& o) const {
 RenderTarget::RenderTarget(int width, int height)
     : width_(std::clamp(width, 1, 4096)),
       height_(std::clamp(height, 1, 4096)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0),
-      serial_(NextSerial()) {
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0),
+      serial_(NextSerial()),
+      clearWord_(0) {
     MarkChanged({0, 0, width_, height_});
     painted_ = {};  // made clear
 }
@@ -43,9 +44,26 @@ void RenderTarget::Fill(Color color) {
         return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
     };
     const uint8_t px[4] = {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
-    for (size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], px, 4);
-    MarkChanged({0, 0, width_, height_});
-    if (px[3] == 0) painted_ = {};
+    uint32_t word;
+    std::memcpy(&word, px, 4);
+    // Made clear in the colour it was made clear in before: only what was painted since needs
+    // it again (a stroke's region, not the whole picture).
+    PixelRect region{0, 0, width_, height_};
+    if (px[3] == 0 && clearWord_ && *clearWord_ == word) region = painted_;
+    if (!region.Empty()) {
+        for (int row = region.y; row < region.y + region.h; ++row) {
+            uint32_t* at =
+                pixels_.data() + static_cast<size_t>(row) * static_cast<size_t>(width_) + region.x;
+            std::fill(at, at + region.w, word);
+        }
+        MarkChanged(region);
+    }
+    if (px[3] == 0) {
+        painted_ = {};
+        clearWord_ = word;
+    } else {
+        clearWord_.reset();
+    }
 }
 
 void RenderTarget::WriteRegion(int x, int y, int w, int h, const uint8_t* rgba, int pitch) {
@@ -55,7 +73,7 @@ void RenderTarget::WriteRegion(int x, int y, int w, int h, const uint8_t* rgba, 
     for (int row = 0; row < area.h; ++row) {
         const uint8_t* src = rgba + static_cast<ptrdiff_t>(area.y - y + row) * pitch +
                              static_cast<ptrdiff_t>(area.x - x) * 4;
-        uint8_t* dst = pixels_.data() + (static_cast<size_t>(area.y + row) * width_ + area.x) * 4;
+        uint8_t* dst = Pixels() + (static_cast<size_t>(area.y + row) * width_ + area.x) * 4;
         std::memcpy(dst, src, static_cast<size_t>(area.w) * 4);
     }
     MarkChanged(area);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,8 @@ class RenderTarget {
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Four bytes a pixel, R G B A, rows from the top, `Width() * 4` bytes a row.
-    uint8_t* Pixels() { return pixels_.data(); }
-    const uint8_t* Pixels() const { return pixels_.data(); }
+    uint8_t* Pixels() { return reinterpret_cast<uint8_t*>(pixels_.data()); }
+    const uint8_t* Pixels() const { return reinterpret_cast<const uint8_t*>(pixels_.data()); }
 
     void Fill(Color color);
     // Copies a block of RGBA pixels (`pitch` bytes a row) to (x, y); parts outside are dropped.
@@ -54,7 +55,8 @@ class RenderTarget {
   private:
     int width_;
     int height_;
-    std::vector<uint8_t> pixels_;
+    // Four bytes a pixel, kept as whole words so a fill writes 32 bits at a time.
+    std::vector<uint32_t> pixels_;
     struct Change {
         uint64_t version;
         PixelRect region;
@@ -63,6 +65,8 @@ class RenderTarget {
     uint64_t serial_;
     std::vector<Change> changes_;  // the latest few, oldest first
     PixelRect painted_;
+    // The pixel every pixel outside `painted_` holds, when the target was last made clear.
+    std::optional<uint32_t> clearWord_;
 };
 
 // Sends what changed in `target` since `uploadedVersion` (0: everything) to `texture`, an RGBA32

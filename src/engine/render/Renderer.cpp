@@ -180,6 +180,7 @@ struct CpuPixels {
     uint64_t askedFrame = 0;
     int scaledW = 0, scaledH = 0;
     std::vector<uint32_t> scaled;
+    std::vector<uint32_t> padded;  // alpha multiplied in, a clear border: for turned copies
 };
 
 struct Texture {
@@ -745,9 +746,16 @@ struct Renderer::Impl {
         SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
         if (!turned && !VisiblePart(src, mirrored, part, dst)) return;
         const SDL_Color col = ToSdl(color);
-        if (tex.cpu && std::abs(angle) < 1e-4 && !mirrored && col.r == 255 && col.g == 255 &&
-            col.b == 255 && CopyPictureDirectly(*tex.cpu, src, c, w, h, col.a))
-            return;
+        if (tex.cpu && col.r == 255 && col.g == 255 && col.b == 255) {
+            const bool upright = std::abs(angle) < 1e-4 && !mirrored;
+            if (upright && CopyPictureDirectly(*tex.cpu, src, c, w, h, col.a)) return;
+            // Turned pictures here; upright ones whose size keeps changing (a popup growing in)
+            // are scaled by the renderer until their size holds.
+            if (!upright && DrawTransformedDirectly(*tex.cpu, src,
+                                                    toPixel.Apply({rect.min.x, rect.Max().y}), ax,
+                                                    ay * -1.0f, col.a))
+                return;
+        }
         SDL_SetTextureColorMod(tex.texture, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(tex.texture, col.a);
         if (turned || mirrored)
@@ -915,6 +923,45 @@ struct Renderer::Impl {
         }
         cpu.askedFrame = frame;
         return CopyDirectly(cpu.scaled.data(), W, H, {0, 0, W, H}, {X0, Y0, W, H}, alpha);
+    }
+
+    // A whole picture turned, mirrored or scaled: its top-left corner lands on `topLeft`, its
+    // top edge runs along `across` and its left edge along `down` (output pixels).
+    bool DrawTransformedDirectly(CpuPixels& cpu, const SDL_Rect& src, Vec2 topLeft, Vec2 across,
+                                 Vec2 down, uint8_t alpha) {
+        if (!directSurface || !onOutput || cpu.argb.empty() || src.x != 0 || src.y != 0 ||
+            src.w != cpu.w || src.h != cpu.h)
+            return false;
+        const double ex = across.x / cpu.w, exy = across.y / cpu.w;
+        const double ey = down.x / cpu.h, eyy = down.y / cpu.h;
+        const double det = ex * eyy - ey * exy;
+        if (!std::isfinite(det) || std::abs(det) < 1e-9) return true;  // a picture with no area
+        if (cpu.padded.empty()) {
+            cpu.padded.resize(static_cast<size_t>(cpu.w + 2) * static_cast<size_t>(cpu.h + 2));
+            PremultipliedWithBorder(cpu.argb.data(), cpu.w, cpu.h, cpu.padded.data());
+        }
+        // Output pixel -> texel of the picture, +0.5 to sample the bordered copy between texel
+        // centres.
+        double m[6];
+        m[0] = eyy / det;
+        m[1] = -ey / det;
+        m[3] = -exy / det;
+        m[4] = ex / det;
+        m[2] = -(m[0] * topLeft.x + m[1] * topLeft.y) + 0.5;
+        m[5] = -(m[3] * topLeft.x + m[4] * topLeft.y) + 0.5;
+        const Vec2 corners[4] = {topLeft, topLeft + across, topLeft + down, topLeft + across + down};
+        float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+        for (const Vec2& k : corners) {
+            x0 = std::min(x0, k.x);
+            x1 = std::max(x1, k.x);
+            y0 = std::min(y0, k.y);
+            y1 = std::max(y1, k.y);
+        }
+        const int bx = PixelInt(std::floor(x0)) - 1, by = PixelInt(std::floor(y0)) - 1;
+        const SDL_Rect box{bx, by, PixelInt(std::ceil(x1)) + 1 - bx, PixelInt(std::ceil(y1)) + 1 - by};
+        SDL_RenderFlush(sdl);
+        return BlendTransformed(directSurface, box, currentClip, cpu.padded.data(), cpu.w + 2,
+                                cpu.h + 2, m, alpha);
     }
 
     // Smoothly scaled, as the renderer's own copy scales.
