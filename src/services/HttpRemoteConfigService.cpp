@@ -1,5 +1,6 @@
 #include "services/HttpRemoteConfigService.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -16,9 +17,49 @@ constexpr int kMaxDepth = 64;
 }  // namespace
 
 HttpRemoteConfigService::HttpRemoteConfigService(engine::World& world, Endpoint endpoint,
-                                                 std::filesystem::path storeFile)
-    : world_(world), endpoint_(std::move(endpoint)), storeFile_(std::move(storeFile)) {
+                                                 std::filesystem::path storeFile,
+                                                 ParseObserver parseObserver)
+    : world_(world),
+      endpoint_(std::move(endpoint)),
+      storeFile_(std::move(storeFile)),
+      parseObserver_(std::move(parseObserver)) {
     LoadStore();
+}
+
+HttpRemoteConfigService::~HttpRemoteConfigService() {
+    *alive_ = false;
+    for (const ParseJob& job : jobs_) job.wait();
+}
+
+HttpRemoteConfigService::ParseJob HttpRemoteConfigService::ParseAway(std::string text,
+                                                                     bool wantStoredForm) {
+    std::erase_if(jobs_, [](const ParseJob& job) {
+        return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    // The worker touches only what it is given: the text, and the observer it shares.
+    ParseJob job = std::async(std::launch::async, [text = std::move(text), wantStoredForm,
+                                                   observer = parseObserver_,
+                                                   main = mainThread_] {
+                       auto parsed = std::make_shared<Parsed>();
+                       parsed->doc = ParseDocument(text, &parsed->why);
+                       if (parsed->doc && wantStoredForm)
+                           parsed->stored = StoredForm(*parsed->doc, text);
+                       if (observer) observer(text.size(), std::this_thread::get_id() == main);
+                       return parsed;
+                   }).share();
+    jobs_.push_back(job);
+    return job;
+}
+
+void HttpRemoteConfigService::WhenParsed(ParseJob job, std::function<void(Parsed&)> then) {
+    // Looked at once a frame on the main thread until the worker is done.
+    Post([this, job = std::move(job), then = std::move(then)]() mutable {
+        if (job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            WhenParsed(std::move(job), std::move(then));
+            return;
+        }
+        then(*job.get());
+    });
 }
 
 void HttpRemoteConfigService::Post(std::function<void()> call) {
@@ -45,19 +86,40 @@ void HttpRemoteConfigService::SetDefaults(const std::map<std::string, engine::Va
     Post(std::move(done));
 }
 
+namespace {
+
+// Whether the brackets of `text` nest deeper than `limit`, those inside strings not counted: one
+// pass over the text before it is parsed (a malformed text is refused by the parser after).
+bool NestedDeeperThan(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<nlohmann::json> HttpRemoteConfigService::ParseDocument(const std::string& text,
                                                                      std::string* why) {
-    bool tooDeep = false;
-    const nlohmann::json::parser_callback_t depthCheck =
-        [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (depth > kMaxDepth) tooDeep = true;
-            return !tooDeep;
-        };
-    nlohmann::json doc = nlohmann::json::parse(text, depthCheck, false);
-    if (tooDeep) {
+    if (NestedDeeperThan(text, kMaxDepth)) {
         if (why) *why = "it is nested deeper than " + std::to_string(kMaxDepth) + " levels";
         return std::nullopt;
     }
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         if (why) *why = "it is not JSON";
         return std::nullopt;
@@ -78,37 +140,48 @@ void HttpRemoteConfigService::Fetch(double, std::function<void()> done) {
     options.maxBodyBytes = kMaxDocumentBytes;
     const std::string where = endpoint_.address.empty() ? std::string("no address")
                                                         : engine::AddressForLog(endpoint_.address);
-    auto finish = [this, alive = alive_, where, done = std::move(done)](engine::FetchResult r) {
+    auto failed = [this, where](const std::string& why) {
+        lastFetch_ = LastFetchStatus::Failure;
+        engine::Log::Warning("Remote configuration fetch failed (" + where + "): " + why);
+    };
+    auto finish = [this, alive = alive_, where, failed,
+                   done = std::move(done)](engine::FetchResult r) mutable {
         if (!*alive) return;
-        std::string why = r.error;
-        std::optional<nlohmann::json> doc;
-        if (r.ok) doc = ParseDocument(r.body, &why);
-        if (doc) {
-            fetched_ = std::move(doc);
-            fetchedText_ = std::move(r.body);
-            lastFetch_ = LastFetchStatus::Success;
-            engine::Log::Info("Remote configuration fetched from " + where);
-        } else {
-            lastFetch_ = LastFetchStatus::Failure;
-            engine::Log::Warning("Remote configuration fetch failed (" + where + "): " + why);
+        if (!r.ok) {
+            failed(r.error);
+            if (done) done();
+            return;
         }
-        if (done) done();
+        WhenParsed(ParseAway(std::move(r.body), true),
+                   [this, where, failed, done = std::move(done)](Parsed& parsed) {
+                       if (parsed.doc) {
+                           fetched_ = std::move(parsed.doc);
+                           fetchedStored_ = std::move(parsed.stored);
+                           lastFetch_ = LastFetchStatus::Success;
+                           engine::Log::Info("Remote configuration fetched from " + where);
+                       } else {
+                           failed(parsed.why);
+                       }
+                       if (done) done();
+                   });
     };
     // The fetcher answers on the main thread, inside a frame, even when it refuses at once.
     world_.Service<engine::HttpFetcher>().Fetch(endpoint_.address, options, std::move(finish));
 }
 
 void HttpRemoteConfigService::Activate(std::function<void()> done) {
+    SettleStore(true);  // a stored document arriving later must not undo this one
     if (fetched_) {
         active_ = std::move(*fetched_);
         fetched_.reset();
-        SaveStore(StoredForm(active_, fetchedText_));
-        fetchedText_.clear();
+        SaveStore(fetchedStored_);
+        fetchedStored_.clear();
     }
     Post(std::move(done));
 }
 
 ConfigValue HttpRemoteConfigService::GetValue(const std::string& key) const {
+    SettleStore(true);
     std::optional<nlohmann::json> remote;
     if (auto it = active_.find(key); it != active_.end()) remote = *it;
     engine::Value fallback;
@@ -126,13 +199,26 @@ void HttpRemoteConfigService::LoadStore() {
         std::ifstream in(storeFile_, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        if (auto doc = ParseDocument(text.str(), &why)) {
-            active_ = std::move(*doc);
-            return;
-        }
+        storeJob_ = ParseAway(text.str(), false);
+        // Taken in as soon as it is parsed, without waiting for anyone to ask.
+        WhenParsed(*storeJob_, [this](Parsed&) { SettleStore(false); });
+        return;
     }
     engine::Log::Warning("Ignoring the stored remote configuration " + storeFile_.string() + ": " +
                          why);
+}
+
+void HttpRemoteConfigService::SettleStore(bool wait) const {
+    if (!storeJob_) return;
+    if (!wait && storeJob_->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const std::shared_ptr<Parsed> parsed = storeJob_->get();
+    storeJob_.reset();
+    if (parsed->doc) {
+        active_ = std::move(*parsed->doc);
+        return;
+    }
+    engine::Log::Warning("Ignoring the stored remote configuration " + storeFile_.string() + ": " +
+                         parsed->why);
 }
 
 std::string HttpRemoteConfigService::StoredForm(const nlohmann::json& doc,

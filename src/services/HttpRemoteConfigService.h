@@ -3,13 +3,21 @@
 // address. Activated values are kept in a file and are the current values of later runs until
 // the next activation. No address, no network, an HTTP error or a malformed document make the
 // fetch fail; the current values then stay as they were.
+//
+// Documents (the fetched one, and the stored one at the start) are parsed on a worker thread and
+// handed to the main thread in a later frame, so a large document never stalls a frame; a value
+// asked for before the stored document is in waits for it.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <cstddef>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,9 +36,13 @@ class HttpRemoteConfigService : public RemoteConfigService {
         double totalTimeoutSeconds = 20;
     };
 
+    // Told the size of every document parsed and whether it was parsed on the main thread (the
+    // thread that made the service); called on the thread that parsed it.
+    using ParseObserver = std::function<void(size_t bytes, bool onMainThread)>;
+
     // `storeFile` keeps the activated values between runs; empty keeps them in memory only.
     HttpRemoteConfigService(engine::World& world, Endpoint endpoint,
-                            std::filesystem::path storeFile);
+                            std::filesystem::path storeFile, ParseObserver parseObserver = {});
 
     // Replaces the dependency check (by default: whether this build can fetch over HTTPS).
     void SetDependencyProbe(std::function<DependencyStatus()> probe) { probe_ = std::move(probe); }
@@ -59,9 +71,22 @@ class HttpRemoteConfigService : public RemoteConfigService {
     // than what was accepted.
     static std::string StoredForm(const nlohmann::json& doc, const std::string& accepted);
 
+
   private:
+    // A document parsed on a worker: its values (or why not) and the form to store it in.
+    struct Parsed {
+        std::optional<nlohmann::json> doc;
+        std::string why;
+        std::string stored;
+    };
+    using ParseJob = std::shared_future<std::shared_ptr<Parsed>>;
+    ParseJob ParseAway(std::string text, bool wantStoredForm);
+    // Calls `then` on the main thread in the first frame after `job` is done.
+    void WhenParsed(ParseJob job, std::function<void(Parsed&)> then);
     void Post(std::function<void()> call);
     void LoadStore();
+    // Takes the stored document in once it is parsed; waits for it when `wait`.
+    void SettleStore(bool wait) const;
     void SaveStore(const std::string& text) const;
 
     engine::World& world_;
@@ -69,12 +94,17 @@ class HttpRemoteConfigService : public RemoteConfigService {
     std::filesystem::path storeFile_;
     std::function<DependencyStatus()> probe_;
     std::map<std::string, engine::Value> defaults_;
-    nlohmann::json active_ = nlohmann::json::object();
+    // The stored document may still be on its way from the worker when a value is asked for.
+    mutable nlohmann::json active_ = nlohmann::json::object();
+    mutable std::optional<ParseJob> storeJob_;
     std::optional<nlohmann::json> fetched_;
-    std::string fetchedText_;  // the fetched document as it came
+    std::string fetchedStored_;  // how the fetched document is stored once activated
+    std::vector<ParseJob> jobs_;   // every parse started; waited for on destruction
+    std::thread::id mainThread_ = std::this_thread::get_id();
+    ParseObserver parseObserver_;  // set once, before any worker starts
     LastFetchStatus lastFetch_ = LastFetchStatus::Pending;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   public:
-    ~HttpRemoteConfigService() override { *alive_ = false; }
+    ~HttpRemoteConfigService() override;
 };

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +181,81 @@ TEST_F(RemoteConfigTest, AcceptedDocumentAsLargeAsTheLimitReadsBackAtTheNextStar
         ASSERT_TRUE(WaitForValues());
         EXPECT_FLOAT_EQ(manager->fullCappingTime, 40.0f);
         EXPECT_FALSE(log.HasContaining("Ignoring the stored remote configuration")) << log.Text();
+    }
+}
+
+// A document as large as a fetch accepts is parsed on a worker, fetched or stored, and handed to
+// the main thread: the frames go on while it is parsed, and no frame parses it. Whatever the
+// machine's speed, the main thread never parses a document.
+TEST_F(RemoteConfigTest, AMegabyteDocumentIsParsedOffTheMainThreadAndApplied) {
+    struct Parse {
+        size_t bytes;
+        bool onMainThread;
+    };
+    std::mutex mutex;
+    std::vector<Parse> parses;
+    auto startWatched = [&](const std::string& address) {
+        ServiceHub& hub = tw->Service<ServiceHub>();
+        hub.dataDir = dir.path;
+        HttpRemoteConfigService::Endpoint endpoint{address, false, 10, 5};
+        hub.SetRemoteConfig(std::make_unique<HttpRemoteConfigService>(
+            *tw, endpoint, dir.path / "remote_config.json", [&](size_t bytes, bool onMainThread) {
+                std::lock_guard lock(mutex);
+                parses.push_back({bytes, onMainThread});
+            }));
+        Start(address);
+    };
+    const std::string document = DocumentNearTheLimit("1");
+    server.Serve("/config", {200, document});
+    startWatched(server.Url("/config"));
+    ASSERT_TRUE(WaitForValues()) << log.Text();
+    EXPECT_FLOAT_EQ(manager->fullCappingTime, 40.0f);
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(parses.size(), 1u);
+        EXPECT_EQ(parses[0].bytes, document.size());
+        EXPECT_FALSE(parses[0].onMainThread);
+        parses.clear();
+    }
+    // The next start reads the stored megabyte on a worker too.
+    tw.Reset(engine::PrefStore::InMemory());
+    startWatched(server.Url("/gone"));
+    ASSERT_TRUE(WaitForValues()) << log.Text();
+    EXPECT_FLOAT_EQ(manager->fullCappingTime, 40.0f);
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(parses.size(), 1u);
+    EXPECT_GE(parses[0].bytes, document.size());
+    EXPECT_FALSE(parses[0].onMainThread);
+}
+
+// Nesting is counted from the brackets outside strings: a value that holds brackets as text is
+// any document's right, and only real depth past the limit is refused.
+TEST(RemoteDocumentTest, DepthIsCountedOutsideStringsOnly) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+    const auto nested = [](int levels) {
+        return "{\"a\":" + std::string(static_cast<size_t>(levels - 1), '[') + "1" +
+               std::string(static_cast<size_t>(levels - 1), ']') + "}";
+    };
+    const std::vector<Case> cases = {
+        {"as deep as allowed", nested(64), true},
+        {"one level deeper", nested(65), false},
+        {"brackets inside a string", "{\"a\":\"" + std::string(500, '[') + "\"}", true},
+        {"an escaped quote does not end the string",
+         "{\"a\":\"\\\"" + std::string(500, '{') + "\"}", true},
+        {"an escaped backslash does", "{\"a\":\"\\\\\"," + nested(65).substr(1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(HttpRemoteConfigService::ParseDocument(c.text, &why).has_value(), c.accepted)
+            << why;
+        if (!c.accepted) {
+            EXPECT_NE(why.find("nested deeper"), std::string::npos) << why;
+        }
     }
 }
 
