@@ -429,6 +429,9 @@ TEST_F(Physics2DTest, AProbeRightAfterAChangeSeesTheChange) {
         Vec2 hit;
         Vec2 miss;
         Collider2D* expected;
+        // A collider's own shape fields are read again at the first probe of each frame; a node
+        // that moves is seen by the very next probe.
+        bool fromNextFrame = false;
     };
     const Step steps[] = {
         {"node moved",
@@ -438,14 +441,16 @@ TEST_F(Physics2DTest, AProbeRightAfterAChangeSeesTheChange) {
          {2, 0},
          {0, 0},
          circle},
-        {"radius grown", [&] { circle->radius = 200; }, {2 + 180 / 192.0f, 0}, {0, 0}, circle},
+        {"radius grown", [&] { circle->radius = 200; }, {2 + 180 / 192.0f, 0}, {0, 0}, circle,
+         true},
         {"offset moved",
          [&] {
              circle->offset = {0, 384};
          },
          {2, 2},
          {2, 0},
-         circle},
+         circle,
+         true},
         {"parent turned",
          [&] {
              holder->SetLocalEuler({0, 0, 90});
@@ -473,14 +478,62 @@ TEST_F(Physics2DTest, AProbeRightAfterAChangeSeesTheChange) {
          },
          {0.1f, -2},
          {0.9f, -2},
-         box},
+         box,
+         true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.change();
+        if (s.fromNextFrame) tw.Step();
         EXPECT_EQ(Physics().OverlapPoint(s.hit, kAll), s.expected);
         EXPECT_EQ(Physics().OverlapPoint(s.miss, kAll), nullptr);
     }
+}
+
+// Within one frame only moved colliders are looked at again, whatever moved them: each probe
+// still finds every collider where it stands.
+TEST_F(Physics2DTest, ManyProbesInAFrameSeeEveryMoveBetweenThem) {
+    Node* group = Child("Group", {0, 0});
+    std::vector<CircleCollider2D*> still;
+    for (int i = 0; i < 50; ++i)
+        still.push_back(AddCollider<CircleCollider2D>(
+            Child("Still", {static_cast<float>(i % 10) * 100 - 450, static_cast<float>(i / 10) * 100}, group)));
+    for (auto* c : still) c->radius = 20;
+    auto* item = Circle("Item", {0, -600}, 30);
+    auto* off = Circle("Off", {300, -600}, 30);
+    Node* shelf = Child("Shelf", {0, -300});
+    ASSERT_EQ(Physics().OverlapPoint(W({-450, 0}), kAll), still[0]);
+    ASSERT_EQ(Physics().OverlapPoint(W({0, -600}), kAll), item);
+    struct Move {
+        const char* what;
+        std::function<void()> change;
+        Vec2 at;
+        Collider2D* expected;
+    };
+    const Move moves[] = {
+        {"dragged", [&] { item->GetNode().SetLocalPosition({200, -700, 0}); }, {200, -700}, item},
+        {"the group slid", [&] { group->SetLocalPosition({0, 300, 0}); }, {-450, 300}, still[0]},
+        {"the group turned half round",
+         [&] { group->SetLocalEuler({0, 0, 180}); }, {450, 300}, still[0]},
+        {"given another parent", [&] { item->GetNode().SetParent(shelf); }, {200, -1000}, item},
+        {"moved while switched off, then on",
+         [&] {
+             off->SetEnabled(false);
+             off->GetNode().SetLocalPosition({-300, -800, 0});
+             EXPECT_EQ(Physics().OverlapPoint(W({-300, -800}), kAll), nullptr);
+             off->SetEnabled(true);
+         },
+         {-300, -800}, off},
+        {"laid out anew", [&] { off->GetNode().Layout().anchoredPosition = {-200, -900}; },
+         {-200, -900}, off},
+    };
+    const int64_t frame = tw->GetClock().FrameCount();
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        m.change();
+        EXPECT_EQ(Physics().OverlapPoint(W(m.at), kAll), m.expected);
+    }
+    EXPECT_EQ(tw->GetClock().FrameCount(), frame) << "all in one frame";
 }
 
 TEST_F(Physics2DTest, PolygonPointsAndNodeRectChangesAreSeen) {
@@ -488,6 +541,7 @@ TEST_F(Physics2DTest, PolygonPointsAndNodeRectChangesAreSeen) {
     poly->points = {{0, 0}, {100, 0}, {0, 100}};
     ASSERT_EQ(Physics().OverlapPoint(W({10, 10}), kAll), poly);
     poly->points = {{0, 0}, {-100, 0}, {0, -100}};
+    tw.Step();  // shape fields are read again from the next frame on
     EXPECT_EQ(Physics().OverlapPoint(W({10, 10}), kAll), nullptr);
     EXPECT_EQ(Physics().OverlapPoint(W({-10, -10}), kAll), poly);
 

@@ -98,6 +98,7 @@ class Collider2D : public Component {
 
     uint64_t serial_;
     Physics2D* physics_ = nullptr;  // the service this collider is registered with
+    void* physicsEntry_ = nullptr;  // its record there, so finding it costs nothing
     bool live_ = false;             // created and not yet destroyed
     mutable uint8_t reported_ = 0;  // Problem bits already logged
 };

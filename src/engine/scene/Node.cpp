@@ -47,6 +47,7 @@ Node* Node::AddChild(std::unique_ptr<Node> child, int index) {
     Node* raw = child.get();
     raw->parent_ = this;
     raw->isRoot_ = false;
+    raw->Moved();
     if (index < 0 || index >= static_cast<int>(children_.size())) {
         children_.push_back(std::move(child));
     } else {
@@ -193,7 +194,12 @@ Vec3 Node::LocalPosition() const {
     return {p.x, p.y, position_.z};
 }
 
+void Node::Moved() {
+    world_->NoteMoved(*this);
+}
+
 void Node::SetLocalPosition(Vec3 position) {
+    Moved();
     position_ = position;
     if (!hasRect_) return;
     const Vec3 current = LocalPosition();
@@ -247,6 +253,7 @@ Vec2 Node::WorldScale() const {
 }
 
 RectLayout& Node::Layout() {
+    Moved();  // handed out for editing
     if (!hasRect_) {
         // Keep the node where it is: its current position becomes the anchored position.
         const Vec3 before = position_;
@@ -258,6 +265,7 @@ RectLayout& Node::Layout() {
 }
 
 void Node::SetLayout(const RectLayout& layout) {
+    Moved();
     hasRect_ = true;
     rect_ = layout;
 }

@@ -122,9 +122,15 @@ class Node final : public Object {
     Vec3 LocalPosition() const;
     void SetLocalPosition(Vec3 position);
     Vec3 LocalEuler() const { return euler_; }
-    void SetLocalEuler(Vec3 degrees) { euler_ = degrees; }
+    void SetLocalEuler(Vec3 degrees) {
+        euler_ = degrees;
+        Moved();
+    }
     Vec3 LocalScale() const { return scale_; }
-    void SetLocalScale(Vec3 scale) { scale_ = scale; }
+    void SetLocalScale(Vec3 scale) {
+        scale_ = scale;
+        Moved();
+    }
     Vec3 WorldPosition() const;
     void SetWorldPosition(Vec3 position);
     float WorldRotationZ() const;
@@ -162,6 +168,8 @@ class Node final : public Object {
     Node(World& world, std::string name);
 
     Component* Attach(std::unique_ptr<Component> component);
+    // Tells the world this node (and so its subtree) may stand elsewhere now.
+    void Moved();
     void RefreshActiveInTree();
     void PropagateActive(bool parentActiveInTree);
     std::unique_ptr<Node> DetachFromParent();
@@ -179,6 +187,7 @@ class Node final : public Object {
     bool activeInTree_ = false;
     bool destroying_ = false;
     unsigned hideGeneration_ = 0;
+    uint64_t movedMark_ = 0;  // the world's move round this node was last listed in
 
     Vec3 position_{};  // used when the node has no rectangle layout; z always
     Vec3 euler_{};

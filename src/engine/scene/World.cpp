@@ -216,6 +216,27 @@ void World::RunDestroys() {
     destroyQueue_.clear();
 }
 
+void World::NoteMoved(Node& node) {
+    // Beyond this many the list would cost more to walk than looking at everything.
+    constexpr size_t kMaxListed = 4096;
+    if (node.movedMark_ == moveRound_) return;
+    node.movedMark_ = moveRound_;
+    if (moved_.everything) return;
+    if (moved_.ids.size() >= kMaxListed) {
+        moved_.everything = true;
+        moved_.ids.clear();
+        return;
+    }
+    moved_.ids.push_back(node.InstanceId());
+}
+
+World::MovedNodes World::TakeMovedNodes() {
+    MovedNodes taken = std::move(moved_);
+    moved_ = {};
+    ++moveRound_;
+    return taken;
+}
+
 void World::DestroyNow(Node* node) {
     node->destroying_ = true;
     node->TearDown();

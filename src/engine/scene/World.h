@@ -97,6 +97,17 @@ class World {
     void SetTimeZone(const TimeZone& zone) { timeZone_ = &zone; }
     DateTime LocalNow() const;
 
+    // --- moved nodes --------------------------------------------------------------------------
+    // Nodes whose place, turn, scale, layout or parent changed since the last TakeMovedNodes()
+    // (each listed once, by instance number; a moved node moves its whole subtree). Past a few
+    // thousand the list stops and says "everything": whoever takes it then looks at all.
+    struct MovedNodes {
+        std::vector<int> ids;
+        bool everything = false;
+    };
+    MovedNodes TakeMovedNodes();
+    void NoteMoved(Node& node);
+
     // --- engine services ----------------------------------------------------------------------
     // Pieces of the engine that live above the object tree (tweens, input, audio, rendering)
     // hang off the world by type, so the tree itself never needs to know them. Service<T>()
@@ -189,6 +200,8 @@ class World {
     const WallClock* wallClock_;
     const TimeZone* timeZone_;
     std::vector<ServiceSlot> services_;
+    MovedNodes moved_;
+    uint64_t moveRound_ = 1;
 };
 
 }  // namespace engine
