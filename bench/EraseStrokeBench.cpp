@@ -115,6 +115,28 @@ void BM_ClearWholeErasePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearWholeErasePicture)->Unit(benchmark::kMicrosecond);
 
+// The clear as a failed stroke or the tutorial's end asks for it: only the stroke's region was
+// painted since the picture was last clear, and only that is cleared and sent again.
+void BM_ClearErasePictureAfterAStroke(benchmark::State& state) {
+    engine::Log::SetEcho(false);
+    StrokeScene scene;
+    UploadRig rig;
+    if (!rig.texture) {
+        state.SkipWithError("no SDL software renderer");
+        return;
+    }
+    engine::RenderTarget& target = scene.Target();
+    target.Fill({1, 1, 1, 0});
+    engine::UploadChanges(target, rig.texture, rig.uploaded);
+    for (auto _ : state) {
+        target.MarkChanged({kW / 4, kH / 3, kW / 2, kH / 6});  // a stroke across the picture
+        target.Fill({1, 1, 1, 0});
+        engine::UploadChanges(target, rig.texture, rig.uploaded);
+    }
+    state.counters["pixels/frame"] = static_cast<double>(kW / 2) * (kH / 6);
+}
+BENCHMARK(BM_ClearErasePictureAfterAStroke)->Unit(benchmark::kMicrosecond);
+
 // The whole game frame of a stroke on a sample erase level: the finger's move read, the eraser's
 // probe of the level's checkpoints and pass box, the point appended, the stroke stamped after the
 // frame, and the changed region sent to the screen's texture.

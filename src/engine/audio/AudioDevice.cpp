@@ -37,6 +37,7 @@ void AudioOutput::Stopped(AudioSource& source) {
 }
 
 void AudioOutput::Tick(World&) {
+    device_->Update();
     // A voice that has run its length frees its device channel; the others follow the mixer.
     for (size_t i = 0; i < playing_.size();) {
         AudioSource* s = playing_[i];

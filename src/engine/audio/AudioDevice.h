@@ -21,6 +21,8 @@ class AudioDevice {
     virtual void Start(int voiceId, const AudioClip& clip, bool loop, float gain) = 0;
     virtual void Stop(int voiceId) = 0;
     virtual void SetGain(int voiceId, float gain) = 0;
+    // Once a frame: a device that prepares clips in the background starts what became ready.
+    virtual void Update() {}
 };
 
 class SilentAudioDevice final : public AudioDevice {

@@ -4,6 +4,10 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -15,6 +19,18 @@
 
 namespace engine {
 namespace {
+
+// A compressed clip (the music) is decoded on a worker thread: tens of milliseconds of work that
+// would otherwise hold up the frame that asks for it, the window's first among them. Plain WAV
+// clips are quick to take in and play at once.
+struct Decoded {
+    Mix_Chunk* chunk = nullptr;
+    std::string error;  // SDL's errors belong to the thread that met them
+};
+struct Decoding {
+    std::vector<unsigned char> bytes;  // a copy: the worker owns what it reads
+    std::future<Decoded> done;
+};
 
 // Voices map to mixer channels; clips are decoded once into chunks.
 class SdlMixerDevice final : public AudioDevice {
@@ -33,6 +49,9 @@ class SdlMixerDevice final : public AudioDevice {
         };
     }
     ~SdlMixerDevice() override {
+        for (auto& [path, job] : decoding_)
+            if (Mix_Chunk* chunk = job->done.get().chunk) chunks_.emplace(path, chunk);
+        decoding_.clear();
         Mix_HaltChannel(-1);
         for (auto& [path, chunk] : chunks_)
             if (chunk) Mix_FreeChunk(chunk);
@@ -45,15 +64,51 @@ class SdlMixerDevice final : public AudioDevice {
 
     void Start(int voiceId, const AudioClip& clip, bool loop, float gain) override {
         Stop(voiceId);
+        if (!chunks_.count(clip.Path()) && clip.GetFormat() == AudioClip::Format::Ogg) {
+            // Heard as soon as it is decoded, a few frames on.
+            DecodeAway(clip);
+            waiting_[voiceId] = {clip.Path(), loop, gain};
+            return;
+        }
         Mix_Chunk* chunk = ChunkFor(clip);
         if (!chunk) return;
+        Play(voiceId, clip.Path(), chunk, loop, gain);
+    }
+
+    void Update() override {
+        for (auto it = decoding_.begin(); it != decoding_.end();) {
+            if (it->second->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                ++it;
+                continue;
+            }
+            const Decoded decoded = it->second->done.get();
+            if (!decoded.chunk)
+                Log::Error("Sound device: cannot decode " + it->first + ": " + decoded.error);
+            chunks_.emplace(it->first, decoded.chunk);
+            it = decoding_.erase(it);
+        }
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            auto chunk = chunks_.find(it->second.path);
+            if (chunk == chunks_.end()) {
+                ++it;
+                continue;
+            }
+            const Waiting w = it->second;
+            const int voiceId = it->first;
+            it = waiting_.erase(it);
+            if (chunk->second) Play(voiceId, w.path, chunk->second, w.loop, w.gain);
+        }
+    }
+
+  private:
+    void Play(int voiceId, const std::string& path, Mix_Chunk* chunk, bool loop, float gain) {
         int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
         if (channel < 0) {  // every channel busy: make room and try once more
             Mix_AllocateChannels(Mix_AllocateChannels(-1) * 2);
             channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
         }
         if (channel < 0) {
-            Log::Warning("Sound device: no channel for " + clip.Path() + ": " + Mix_GetError());
+            Log::Warning("Sound device: no channel for " + path + ": " + Mix_GetError());
             return;
         }
         // A channel that ended by itself may have been handed out again: forget its old voice.
@@ -62,7 +117,9 @@ class SdlMixerDevice final : public AudioDevice {
         SetGain(voiceId, gain);
     }
 
+  public:
     void Stop(int voiceId) override {
+        waiting_.erase(voiceId);
         auto it = channels_.find(voiceId);
         if (it == channels_.end()) return;
         Mix_HaltChannel(it->second);
@@ -70,6 +127,7 @@ class SdlMixerDevice final : public AudioDevice {
     }
 
     void SetGain(int voiceId, float gain) override {
+        if (auto w = waiting_.find(voiceId); w != waiting_.end()) w->second.gain = gain;
         auto it = channels_.find(voiceId);
         if (it == channels_.end()) return;
         Mix_Volume(it->second,
@@ -77,6 +135,21 @@ class SdlMixerDevice final : public AudioDevice {
     }
 
   private:
+    void DecodeAway(const AudioClip& clip) {
+        if (decoding_.count(clip.Path())) return;
+        auto job = std::make_unique<Decoding>();
+        job->bytes = clip.Bytes();
+        const std::vector<unsigned char>* bytes = &job->bytes;
+        job->done = std::async(std::launch::async, [bytes] {
+            Decoded out;
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+            out.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+            if (!out.chunk) out.error = Mix_GetError();
+            return out;
+        });
+        decoding_.emplace(clip.Path(), std::move(job));
+    }
+
     Mix_Chunk* ChunkFor(const AudioClip& clip) {
         auto it = chunks_.find(clip.Path());
         if (it != chunks_.end()) return it->second;
@@ -91,6 +164,13 @@ class SdlMixerDevice final : public AudioDevice {
 
     std::map<std::string, Mix_Chunk*> chunks_;
     std::map<int, int> channels_;  // voice id -> channel
+    std::map<std::string, std::unique_ptr<Decoding>> decoding_;
+    struct Waiting {
+        std::string path;
+        bool loop;
+        float gain;
+    };
+    std::map<int, Waiting> waiting_;  // voice id -> what it plays once decoded
 };
 
 }  // namespace
