@@ -9,6 +9,10 @@ cmake --install "$build" --prefix "$prefix" > "$prefix/install.log"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for file in bin/lamplit share/lamplit/assets/Scenes/Start.json \
+            share/lamplit/assets/fonts/DejaVuSans.ttf share/lamplit/assets/fonts/DejaVuSans-Bold.ttf \
+            share/lamplit/assets/fonts/emoji-atlas.png share/lamplit/assets/fonts/emoji-atlas.json \
+            share/lamplit/assets/fonts/DejaVu-LICENSE.txt \
+            share/lamplit/assets/fonts/NotoColorEmoji-LICENSE.txt \
             share/applications/com.lamplit.brainpuzzle.desktop \
             share/metainfo/com.lamplit.brainpuzzle.metainfo.xml \
             share/icons/hicolor/16x16/apps/com.lamplit.brainpuzzle.png \
