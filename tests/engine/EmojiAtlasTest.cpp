@@ -5,8 +5,6 @@
 #include <SDL_ttf.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,17 +13,13 @@
 #include "EmojiScan.h"
 #include "engine/render/EmojiAtlas.h"
 #include "support/TestWorld.h"
+#include "support/TextFiles.h"
+
+using testing_support::ReadFile;
 
 namespace {
 
 const std::filesystem::path kAssets = LAMPLIT_ASSET_DIR;
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Which characters the game's own text fonts draw, as the renderer asks them.
 class TextFonts {
