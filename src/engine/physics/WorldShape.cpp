@@ -256,10 +256,4 @@ bool ShapeOverlapsCircle(const WorldShape& shape, Vec2 centre, float radius) {
     return false;
 }
 
-std::string NodePath(const Node& node) {
-    std::string path = node.Name();
-    for (const Node* p = node.Parent(); p; p = p->Parent()) path = p->Name() + "/" + path;
-    return path;
-}
-
 }  // namespace engine

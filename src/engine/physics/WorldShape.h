@@ -73,7 +73,4 @@ bool ShapeOverlapsCircle(const WorldShape& shape, Vec2 centre, float radius);
 // A polygon shape for Box2D from a checked piece, without Box2D's skin radius so tests are exact.
 void ToBox2D(const ConvexPiece& piece, b2PolygonShape& out);
 
-// "Canvas/Level/Star" for log lines.
-std::string NodePath(const Node& node);
-
 }  // namespace engine

@@ -20,12 +20,6 @@ struct RefusedTemplates {
     std::set<std::string, std::less<>> reported;
 };
 
-std::string PathOf(const Node* node) {
-    std::string path;
-    for (; node; node = node->Parent()) path = path.empty() ? node->Name() : node->Name() + "/" + path;
-    return path;
-}
-
 }  // namespace
 
 InstantiationGuard::InstantiationGuard(World& world, const Template& t, const Node* parent) {
@@ -36,8 +30,8 @@ InstantiationGuard::InstantiationGuard(World& world, const Template& t, const No
         return;
     }
     if (world.Service<RefusedTemplates>().reported.insert(t.Source()).second)
-        Log::Error("Template " + t.Source() + ": not instantiated under '" + PathOf(parent) +
-                   "': " + why);
+        Log::Error("Template " + t.Source() + ": not instantiated under '" +
+                   (parent ? NodePath(*parent) : std::string()) + "': " + why);
 }
 
 InstantiationGuard::~InstantiationGuard() {

@@ -85,6 +85,12 @@ void Node::SetParent(Node* newParent, int index) {
     }
 }
 
+std::string NodePath(const Node& node) {
+    std::string path = node.Name();
+    for (const Node* p = node.Parent(); p; p = p->Parent()) path = p->Name() + "/" + path;
+    return path;
+}
+
 std::string_view NextPathPart(std::string_view& path) {
     while (!path.empty()) {
         const size_t slash = path.find('/');

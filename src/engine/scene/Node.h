@@ -196,4 +196,7 @@ class Node final : public Object {
     RectLayout rect_{};
 };
 
+// The node's path from its root, "Canvas/Level/Star", for log lines.
+std::string NodePath(const Node& node);
+
 }  // namespace engine
