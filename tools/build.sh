@@ -20,5 +20,6 @@ elif [[ "${1:-}" == "--clang" ]]; then
 fi
 build="${LAMPLIT_BUILD_DIR:-$build}"
 cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >&2
-cmake --build "$build" --parallel >&2
+# Jobs: CMAKE_BUILD_PARALLEL_LEVEL when set (several builds sharing a machine), else one per core.
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >&2
 echo "$build"
