@@ -133,7 +133,7 @@ std::string WriteNumber(const Json& value) {
 }
 
 std::string Pretty(const Json& value, size_t column) {
-    const std::string compact = JsonSource::Compact(value);
+    std::string compact = JsonSource::Compact(value);
     if (!value.is_structured() || value.empty() || column + compact.size() <= kLineWidth)
         return compact;
     const std::string inner(column + 2, ' ');

@@ -8,7 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
-#include "engine/scene/InstantiationGuard.h"
+#include "engine/scene/internal/InstantiationGuard.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Template.h"
 #include "support/TestWorld.h"

@@ -31,7 +31,10 @@ TEST(IncludeOrderTest, AnIncludeAgainstTheLayersIsNamed) {
         std::ofstream(dir.path / path) << text;
     };
     write("layers.txt", "# top first\nui\ngameplay data\nengine/scene\nengine/core\n");
-    write("ui/Screen.cpp", "#include \"gameplay/Level.h\"\n#include \"engine/core/Log.h\"\n");
+    write("ui/Screen.cpp", "#include \"gameplay/Level.h\"\n#include \"engine/core/Log.h\"\n"
+                           "#include \"engine/scene/internal/Guard.h\"\n");
+    write("engine/scene/Node.cpp", "#include \"engine/scene/internal/Guard.h\"\n");
+    write("engine/scene/internal/Guard.h", "#include \"engine/core/Log.h\"\n");
     write("gameplay/Level.h", "#include <vector>\n#include \"ui/Screen.h\"\n#include \"Near.h\"\n");
     write("gameplay/Data.cpp", "  #include \"data/Store.h\"\n");
     write("engine/core/Log.h", "#include \"engine/scene/Node.h\"\n");
@@ -47,6 +50,8 @@ TEST(IncludeOrderTest, AnIncludeAgainstTheLayersIsNamed) {
                             "side by side",
                             "gameplay/Level.h includes ui/Screen.h: ui is above gameplay",
                             "the folder extra (of extra/Odd.h) is not in the layer list",
+                            "ui/Screen.cpp includes engine/scene/internal/Guard.h: the engine's "
+                            "internal files are for the engine alone",
                         }))
         << Joined(problems);
 }

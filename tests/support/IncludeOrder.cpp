@@ -35,6 +35,11 @@ std::string FolderOf(const std::string& path) {
     return second == std::string::npos ? "" : path.substr(0, second);
 }
 
+// An engine module keeps its workings in an internal/ folder: only the engine reaches in.
+bool IsEngineInternal(const std::string& path) {
+    return path.rfind("engine/", 0) == 0 && path.find("/internal/") != std::string::npos;
+}
+
 }  // namespace
 
 std::vector<std::string> IncludeOrderProblems(const std::filesystem::path& sourceRoot,
@@ -64,6 +69,11 @@ std::vector<std::string> IncludeOrderProblems(const std::filesystem::path& sourc
             if (!std::regex_search(line, m, kInclude)) continue;
             const std::string included = m[1];
             const std::string to = FolderOf(included);
+            if (IsEngineInternal(included) && from.rfind("engine/", 0) != 0) {
+                problems.push_back(file + " includes " + included +
+                                   ": the engine's internal files are for the engine alone");
+                continue;
+            }
             if (to.empty() || to == from) continue;  // same folder, or a file beside it
             const auto toRank = rank.find(to);
             if (toRank == rank.end()) {

@@ -38,7 +38,7 @@ void Input::Scrolled(Vec2 canvasPos, float notches) {
 void Input::KeyPressed(Key key) {
     keysQueued_.push_back(key);
 }
-void Input::TextEntered(std::string utf8) {
+void Input::TextEntered(const std::string& utf8) {
     textQueued_ += utf8;
 }
 

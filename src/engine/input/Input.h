@@ -53,7 +53,7 @@ class Input final : public FrameSystem {
     void Scrolled(Vec2 canvasPos, float notches);
     void KeyPressed(Key key);
     // For the focused input field.
-    void TextEntered(std::string utf8);
+    void TextEntered(const std::string& utf8);
 
     // Read by the game.
     int TouchCount() const { return hasTouch_ ? 1 : 0; }

@@ -7,7 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/Physics2D.h"
-#include "engine/physics/WorldShape.h"
+#include "engine/physics/internal/WorldShape.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 

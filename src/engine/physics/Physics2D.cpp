@@ -6,7 +6,7 @@
 #include <box2d/box2d.h>
 
 #include "engine/physics/Collider2D.h"
-#include "engine/physics/WorldShape.h"
+#include "engine/physics/internal/WorldShape.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 

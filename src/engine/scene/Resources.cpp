@@ -6,7 +6,7 @@
 
 namespace engine {
 
-void Resources::SetRoot(std::filesystem::path assetRoot) {
+void Resources::SetRoot(const std::filesystem::path& assetRoot) {
     SetReader(std::make_shared<FolderAssets>(assetRoot), assetRoot);
 }
 

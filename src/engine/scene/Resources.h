@@ -23,7 +23,7 @@ class Resources {
     explicit Resources(World& world) : world_(world) {}
 
     // The assets of a folder.
-    void SetRoot(std::filesystem::path assetRoot);
+    void SetRoot(const std::filesystem::path& assetRoot);
     // Any reader (packed assets, say); `root` names it in log lines.
     void SetReader(std::shared_ptr<const AssetReader> reader, std::filesystem::path root);
     const std::filesystem::path& Root() const { return root_; }

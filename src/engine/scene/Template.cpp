@@ -6,7 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
-#include "engine/scene/InstantiationGuard.h"
+#include "engine/scene/internal/InstantiationGuard.h"
 #include "engine/scene/World.h"
 
 namespace engine {

@@ -239,8 +239,6 @@ bool Tweens::Evaluate(uint32_t i, double t) {
 
 void Tweens::Capture(uint32_t i) {
     Cold& c = cold_[i];
-    Node* node =
-        hot_[i].kind <= Kind::Scale || hot_[i].kind >= Kind::Path ? TargetNode(i) : nullptr;
     switch (hot_[i].kind) {
         case Kind::Float:
             if (!hot_[i].hasFrom) {
@@ -256,17 +254,17 @@ void Tweens::Capture(uint32_t i) {
             break;
         case Kind::Position:
         case Kind::Jump:
-            Store(hot_[i].from, node->WorldPosition());
+            Store(hot_[i].from, TargetNode(i)->WorldPosition());
             break;
         case Kind::LocalPosition:
-            Store(hot_[i].from, node->LocalPosition());
+            Store(hot_[i].from, TargetNode(i)->LocalPosition());
             break;
         case Kind::AnchoredPosition:
-            Store(hot_[i].from, Vec3(node->AnchoredPosition()));
+            Store(hot_[i].from, Vec3(TargetNode(i)->AnchoredPosition()));
             break;
         case Kind::Rotate: {
             Hot& h = hot_[i];
-            const Vec3 e = node->LocalEuler();
+            const Vec3 e = TargetNode(i)->LocalEuler();
             Store(h.from, e);
             // Kept as the turn to make, so each axis goes the short way.
             Store(h.to, {ShortestTurn(e.x, h.to[0]), ShortestTurn(e.y, h.to[1]),
@@ -274,10 +272,10 @@ void Tweens::Capture(uint32_t i) {
             break;
         }
         case Kind::RotateBy:
-            Store(hot_[i].from, node->LocalEuler());
+            Store(hot_[i].from, TargetNode(i)->LocalEuler());
             break;
         case Kind::Scale:
-            Store(hot_[i].from, node->LocalScale());
+            Store(hot_[i].from, TargetNode(i)->LocalScale());
             break;
         case Kind::Color: {
             const engine::Color col = static_cast<Graphic*>(c.subject)->GetColor();
@@ -299,10 +297,10 @@ void Tweens::Capture(uint32_t i) {
             hot_[i].count = -1;
             break;
         case Kind::Path:
-            BuildPath(i, c.local ? node->LocalPosition() : node->WorldPosition());
+            BuildPath(i, c.local ? TargetNode(i)->LocalPosition() : TargetNode(i)->WorldPosition());
             break;
         case Kind::Shake:
-            Store(hot_[i].from, node->LocalScale());
+            Store(hot_[i].from, TargetNode(i)->LocalScale());
             BuildShake(i);
             break;
         case Kind::Sequence:

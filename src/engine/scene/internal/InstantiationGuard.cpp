@@ -1,4 +1,4 @@
-#include "engine/scene/InstantiationGuard.h"
+#include "engine/scene/internal/InstantiationGuard.h"
 
 #include <set>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/physics/WorldShape.h"
+#include "engine/physics/internal/WorldShape.h"
 
 #include <algorithm>
 #include <cmath>
