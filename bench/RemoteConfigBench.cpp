@@ -1,7 +1,8 @@
 // A remote configuration document as large as a fetch accepts (1 MiB of small entries), parsed
 // as the game parses it (depth checked in one pass before), beside the parser's own callback
 // way of checking depth, which looks over the parent after every value. The game parses on a
-// worker thread; this is the time that worker takes.
+// worker thread; this is the time that worker takes. Both run the same number of iterations, so
+// that the heap is in the same state for each (the parse allocates some 100,000 nodes).
 
 #include <string>
 
@@ -28,7 +29,7 @@ void BM_RemoteDocumentParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
-BENCHMARK(BM_RemoteDocumentParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoteDocumentParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RemoteDocumentParseWithDepthCallback(benchmark::State& state) {
     const std::string doc = MegabyteDocument();
@@ -44,6 +45,6 @@ void BM_RemoteDocumentParseWithDepthCallback(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
-BENCHMARK(BM_RemoteDocumentParseWithDepthCallback)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RemoteDocumentParseWithDepthCallback)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
