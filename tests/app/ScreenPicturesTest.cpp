@@ -1,6 +1,7 @@
-// Every screen and popup of the game as a first-time player meets it, drawn headless: no text
-// may come out larger than its box (cut off, or spilling over its neighbours). With
-// LAMPLIT_UPDATE_REFERENCES set, the pictures are written to docs/screens/ for the README.
+// Every screen and popup of the game as a first-time player meets it, drawn headless at fixed
+// frames of the game clock: no text may come out larger than its box (cut off, or spilling over
+// its neighbours), and each picture must match its reference in docs/screens/ (also the README's
+// pictures). With LAMPLIT_UPDATE_REFERENCES set, the pictures are written there instead.
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/DynamicDataControl.h"
 #include "engine/input/Button.h"
 #include "engine/input/Input.h"
 #include "engine/render/Graphic.h"
@@ -110,8 +112,36 @@ std::vector<std::string> DimLabels(engine::World& world) {
     return problems;
 }
 
+// How far a screen may drift from its reference: a pixel differs when one of its channels is off
+// by more than kChannelSlack, and at most kDifferingShare of the pixels may (at 540 x 960 that is
+// about 500 pixels: room for another FreeType, SDL or compiler build's rounding; a word changed,
+// a button moved or a colour changed costs far more).
+constexpr int kChannelSlack = 24;
+constexpr double kDifferingShare = 0.001;
+
+// The picture against its reference; on a mismatch it is left beside the test binary as
+// NAME.actual.png to look at.
+void ExpectLikeReference(const engine::PixelImage& image, const std::filesystem::path& reference,
+                         const std::string& name) {
+    const auto expected = engine::PixelImage::LoadPng(reference);
+    if (!expected) {
+        ADD_FAILURE() << name << ": no reference at " << reference
+                      << "; run with LAMPLIT_UPDATE_REFERENCES=1 to make it";
+        return;
+    }
+    const auto diff = engine::Compare(image, *expected, kChannelSlack);
+    if (diff.differingShare <= kDifferingShare) return;
+    const std::string actual = name + ".actual.png";
+    image.SavePng(actual);
+    ADD_FAILURE() << name << " differs from " << reference << " in " << diff.differingShare * 100
+                  << " % of its pixels (mean difference " << diff.meanAbsolute << "/255); the frame "
+                  << "is in " << actual << ". If the change is meant, run with "
+                  << "LAMPLIT_UPDATE_REFERENCES=1 to record it.";
+}
+
 // Draws the frame as it stands; every text must fit, every button label must stand out from
-// its face; with LAMPLIT_UPDATE_REFERENCES set the picture goes to docs/screens/.
+// its face, and the picture must match docs/screens/NAME.png (written there instead with
+// LAMPLIT_UPDATE_REFERENCES set).
 void Picture(JourneyRig& rig, engine::OffscreenRenderer& out, const std::string& name) {
     const engine::PixelImage image = testing_support::RenderFrame(*rig.tw, out);
     for (const auto& o : out.GetRenderer()->TextOverflows())
@@ -120,14 +150,23 @@ void Picture(JourneyRig& rig, engine::OffscreenRenderer& out, const std::string&
                       << o.box.y;
     for (const std::string& dim : DimLabels(*rig.tw))
         ADD_FAILURE() << name << ": the button label " << dim << ":1";
-    if (!std::getenv("LAMPLIT_UPDATE_REFERENCES")) return;
     const auto file = std::filesystem::path(LAMPLIT_DOCS_DIR) / "screens" / (name + ".png");
+    if (!std::getenv("LAMPLIT_UPDATE_REFERENCES")) {
+        ExpectLikeReference(image, file, name);
+        return;
+    }
     std::filesystem::create_directories(file.parent_path());
     EXPECT_TRUE(image.SavePng(file)) << file;
 }
 
-// The app-open advert of a first run would cover the loading and home screens.
-void NoAppOpenAdverts(JourneyRig& rig) {
+// Levels are added all the time, and home shows how many there are: the pictures show a fixed
+// total, so that only a change of the screens themselves moves them.
+constexpr int kPicturedLevelTotal = 45;
+
+// What every picture is taken under, right after the boot: the fixed level total, and no
+// app-open advert of a first run over the loading and home screens.
+void PictureConditions(JourneyRig& rig) {
+    if (DynamicDataControl::Ins) DynamicDataControl::Ins->totalLevelNum = kPicturedLevelTotal;
     for (const char* tier :
          {"lamplit-desktop-open-1", "lamplit-desktop-open-2", "lamplit-desktop-open-3"}) {
         HouseAdUnit none;
@@ -143,7 +182,7 @@ class ScreenPicturesTest : public ::testing::Test {
         ASSERT_TRUE(out.Ok());
         rig.tw.SetLocalNow(2026, 12, 23, 10);
         rig.Boot();
-        NoAppOpenAdverts(rig);
+        PictureConditions(rig);
     }
 
     void Picture(const std::string& name) { ::Picture(rig, out, name); }
@@ -246,7 +285,7 @@ TEST(LampCounterPicturesTest, EveryCounterFitsAnyBalanceOnOneLine) {
         rig.tw->Prefs().SetInt("Lamp", lamps);
         rig.tw.SetLocalNow(2026, 12, 23, 10);
         rig.Boot();
-        NoAppOpenAdverts(rig);
+        PictureConditions(rig);
         engine::OffscreenRenderer out{540, 960};
         ASSERT_TRUE(out.Ok());
         const std::string shown = std::to_string(lamps);
