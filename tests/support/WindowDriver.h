@@ -30,9 +30,10 @@ class WindowDriver {
                  std::string title = "Lamplit")
         : game_(game), display_(std::move(display)), halfView_(viewWidth / 2), title_(std::move(title)) {}
 
-    // Waits for the game's window; false when it does not show.
+    // Waits for the game's window and its first frame; false when it does not show.
     bool FindWindow() {
         if (!game_.WaitFor("Window opened")) return Fail("the window did not open");
+        if (!game_.WaitFor("First frame shown")) return Fail("the window showed no frame");
         const auto found = OnDisplay(
             display_, "timeout 20 xdotool search --sync --onlyvisible --name '^" + title_ + "$'");
         if (!found) return Fail("no window named " + title_ + " on the display");

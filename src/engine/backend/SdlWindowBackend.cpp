@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -13,6 +14,11 @@
 #include "engine/platform/Device.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/World.h"
+
+namespace {
+// Taken as the program loads, before main runs.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+}  // namespace
 
 namespace engine {
 namespace {
@@ -295,6 +301,13 @@ double SdlWindowBackend::NextFrameSeconds() {
 void SdlWindowBackend::Present(World& world) {
     renderer_->Draw(world);
     SDL_RenderPresent(sdl_);
+    if (!firstFrameShown_) {
+        // How long a player looks at nothing: from the program's start to the first picture.
+        firstFrameShown_ = true;
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - kProgramStart);
+        Log::Info("First frame shown " + std::to_string(waited.count()) + " ms after start");
+    }
 }
 
 }  // namespace engine

@@ -53,6 +53,7 @@ class SdlWindowBackend : public Backend {
     std::unique_ptr<Renderer> renderer_;
     uint64_t lastCounter_ = 0;
     bool minimised_ = false;
+    bool firstFrameShown_ = false;
     bool mouseDown_ = false;
     // The world's canvas view, as of the last events pumped.
     float viewWidth_ = 1080;
