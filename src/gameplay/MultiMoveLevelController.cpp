@@ -10,6 +10,8 @@ void MultiMoveLevelController::OnLevelStart() {
     curItem = 0;
     ShowProgress();
     SetShown(Hint, false);
+    ShowRiddle(Base, nullptr, nullptr);
+    SetShown(Win, false);
     IsHintOn = false;
     if (ItemSprites.size() != MoveItem.size() + 1)
         engine::Log::Warning("MultiMoveLevelController: " + std::to_string(MoveItem.size()) +
@@ -64,6 +66,6 @@ void MultiMoveLevelController::CheckWin(const engine::Args& par, CheckCallback A
 }
 
 void MultiMoveLevelController::OnLevelEnd() {
-    SetShown(Hint, false);
+    ShowSolution(Hint, Base, nullptr, Win);
     for (auto* item : MoveItem) SetShown(item, false);
 }

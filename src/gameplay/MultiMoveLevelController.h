@@ -1,6 +1,7 @@
 #pragma once
 // A move level whose items must be placed one after another in a fixed order. Each placed item
-// disappears and a progress picture changes; a hint frames the item that is due next.
+// disappears and a progress picture changes; a hint frames the item that is due next. A level may
+// also have a riddle picture (Base, which can hold decoys) that gives way to a solved one (Win).
 
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ class MultiMoveLevelController : public BaseLevelControl {
     std::vector<std::string> ItemSprites;
     engine::Node* Hint = nullptr;
     std::vector<engine::Node*> MoveItem;
+    // Optional: shown while the level is played, and once it is solved.
+    engine::Node* Base = nullptr;
+    engine::Node* Win = nullptr;
     bool IsHintOn = false;
 
     void OnLevelStart() override;
@@ -34,6 +38,8 @@ class MultiMoveLevelController : public BaseLevelControl {
         f.Field("ItemSprites", &MultiMoveLevelController::ItemSprites);
         f.Field("Hint", &MultiMoveLevelController::Hint);
         f.Field("MoveItem", &MultiMoveLevelController::MoveItem);
+        f.Field("Base", &MultiMoveLevelController::Base);
+        f.Field("Win", &MultiMoveLevelController::Win);
     }
 
   private:

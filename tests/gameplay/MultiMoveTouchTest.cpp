@@ -21,8 +21,9 @@ namespace {
 
 // Fixture levels (see their files): 27, three items into the Nest in a fixed order; 28, three
 // items to their own targets in any order, with a decoy; 29, the same reversed: two items to take
-// off a shelf.
+// off a shelf; 31, level 27 with a riddle picture that holds a decoy, and a solved picture.
 constexpr int kOrderedLevel = 27;
+constexpr int kOrderedWithPictures = 31;
 constexpr int kAnyOrderLevel = 28;
 constexpr int kReversedAnyOrder = 29;
 
@@ -124,6 +125,37 @@ TEST_F(MultiMoveTest, AfterTheLevelEndsADragTheNextTouchPicksWhatIsUnderTheFinge
     EXPECT_TRUE(Near(GameplayRig::At(*items[1]), touch + grip + Vec2{0, 100}, 0.01f))
         << "I1 follows at the offset it was picked at";
     rig.Up();
+}
+
+TEST(MultiMoveSolvedPictureTest, TheLastItemInTurnSwapsTheRiddlePictureForTheSolvedOne) {
+    GameplayRig rig;
+    ASSERT_TRUE(rig.OpenTemplate(kOrderedWithPictures));
+    auto* level = rig.Level<CheckSpy<MultiMoveLevelController>>();
+    engine::Node* riddle = rig.Find("Riddle");
+    engine::Node* solved = rig.Find("Solved");
+    ASSERT_TRUE(riddle && solved && level->Base == riddle && level->Win == solved);
+    EXPECT_TRUE(riddle->ActiveSelf());
+    EXPECT_FALSE(solved->ActiveSelf());
+    const Vec2 nest = GameplayRig::At(*rig.Find("Nest"));
+    auto dropIn = [&](const std::string& path) {
+        rig.Down(GameplayRig::At(*rig.Find(path)));
+        rig.MoveTo(nest);
+        rig.Up();
+        rig.Hold(60);
+    };
+    // The decoy of the riddle picture is no item of the order: it fails and goes back.
+    dropIn("Riddle/Decoy");
+    EXPECT_EQ(level->answers, std::vector<bool>{false});
+    EXPECT_EQ(level->curItem, 0);
+    dropIn("Items/I0");
+    dropIn("Items/I1");
+    EXPECT_FALSE(solved->ActiveSelf()) << "not solved before the last item";
+    EXPECT_TRUE(riddle->ActiveSelf());
+    dropIn("Items/I2");
+    EXPECT_EQ(rig.wins, 1);
+    EXPECT_TRUE(solved->ActiveSelf());
+    EXPECT_FALSE(riddle->ActiveSelf()) << "the riddle picture and its decoy go";
+    EXPECT_FALSE(level->Hint->ActiveSelf());
 }
 
 class AnyOrderMoveTest : public ::testing::Test {
