@@ -3,6 +3,8 @@
 // on its place (a hint points at it); no other picture of the scene is the same as a thing to
 // find, since a tap on that twin would fail for no reason a player can see. Look-alikes are
 // other pictures. From level 3 on, no picture of the level is below the smallest size at all.
+// The bar holds its slots well: each slot lies inside the bar's card, none covers another, and
+// each slot's picture lies inside its slot, however many things a level asks for.
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +51,25 @@ class OpenFindLevel {
     engine::Vec2 PlaceOf(const engine::Node& node) const {
         return Root().WorldToLocal().Apply(node.WorldPosition().xy());
     }
+    // The rectangle a node is drawn in, in the level's own units (for nodes that are not turned).
+    struct Box {
+        engine::Vec2 middle, half;
+        bool Inside(const Box& outer) const {
+            return std::abs(middle.x - outer.middle.x) + half.x <= outer.half.x + kSlack &&
+                   std::abs(middle.y - outer.middle.y) + half.y <= outer.half.y + kSlack;
+        }
+        bool Overlaps(const Box& other) const {
+            return std::abs(middle.x - other.middle.x) < half.x + other.half.x - kSlack &&
+                   std::abs(middle.y - other.middle.y) < half.y + other.half.y - kSlack;
+        }
+        static constexpr float kSlack = 0.5f;
+    };
+    Box BoxOf(const engine::Node& node) const {
+        const engine::Vec2 world = node.WorldScale(), root = Root().WorldScale();
+        const engine::Vec2 size = node.RectSize();
+        return {PlaceOf(node),
+                {std::abs(size.x * world.x / root.x) / 2, std::abs(size.y * world.y / root.y) / 2}};
+    }
     // A marker's own scale belongs to its pop-in: its size is measured without it.
     float SizeOf(const engine::Node& node, bool marker = false) const {
         const engine::Node& scaled = marker && node.Parent() ? *node.Parent() : node;
@@ -94,6 +115,7 @@ TEST(FindItemLevelsTest, EveryThingToFindIsFairToLookFor) {
         // picture.
         std::set<const engine::Node*> allowed{level->Win};
         std::set<std::string> sprites;
+        std::vector<const engine::Node*> slots;
         for (size_t i = 0; i < level->FindItem.size(); ++i) {
             engine::Node& item = level->FindItem[i]->GetNode();
             SCOPED_TRACE(item.Name());
@@ -109,12 +131,31 @@ TEST(FindItemLevelsTest, EveryThingToFindIsFairToLookFor) {
             EXPECT_TRUE(Holds(*slot, image->Sprite()))
                 << "the bar's slot " << slot->Name() << " does not show " << image->Sprite();
             allowed.insert(slot);
+            slots.push_back(slot);
+            Walk(*slot, [&](engine::Node& n) {
+                if (auto* shown = n.GetComponent<engine::Image>();
+                    shown && shown->Sprite() == image->Sprite()) {
+                    EXPECT_TRUE(open.BoxOf(n).Inside(open.BoxOf(*slot)))
+                        << "the picture of " << slot->Name() << " sticks out of its slot";
+                }
+                return true;
+            });
 
             ASSERT_NE(level->FindCircle[i], nullptr);
             engine::Node& ring = level->FindCircle[i]->GetNode();
             const engine::Vec2 off = open.PlaceOf(ring) - open.PlaceOf(item);
             EXPECT_LE(std::hypot(off.x, off.y), kRingOffPlace) << ring.Name() << " is off its place";
             EXPECT_GE(open.SizeOf(ring, true), open.SizeOf(item)) << ring.Name() << " is inside its thing";
+        }
+
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const engine::Node* bar = slots[i]->Parent();
+            ASSERT_NE(bar, nullptr);
+            EXPECT_TRUE(open.BoxOf(*slots[i]).Inside(open.BoxOf(*bar)))
+                << slots[i]->Name() << " sticks out of the bar " << bar->Name();
+            for (size_t j = i + 1; j < slots.size(); ++j)
+                EXPECT_FALSE(open.BoxOf(*slots[i]).Overlaps(open.BoxOf(*slots[j])))
+                    << slots[i]->Name() << " and " << slots[j]->Name() << " lie over each other";
         }
 
         Walk(level->GetNode(), [&](engine::Node& node) {
