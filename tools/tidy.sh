@@ -36,7 +36,7 @@ if (( ${#files[@]} == 0 )); then
     exit 0
 fi
 echo "tidy: checking ${#files[@]} files"
-jobs=$(nproc)
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 printf '%s\n' "${files[@]}" |
     xargs -P "$jobs" -n 1 clang-tidy -p build --quiet 2>/dev/null |
     tee /dev/stderr | { ! grep -q "error:\|warning:"; }

@@ -536,7 +536,7 @@ void LevelEditor::RefreshFields() {
         const float fieldWidth = pickable ? width - 470 : width - 360;
         const Vec2 at{-width / 2 + 350 + fieldWidth / 2, y};
         engine::InputField* field = MakeField(content, "Field", at, {fieldWidth, kFieldRowHeight - 14}, Shown(value), 26);
-        field->onEndEdit += [this, type, key](std::string text) { Commit(type, key, text); };
+        field->onEndEdit += [this, type, key](const std::string& text) { Commit(type, key, text); };
         fieldRows_.push_back({type, key, field});
         if (value.is_string())
             if (auto colour = HexColour(value.get<std::string>()))
@@ -607,7 +607,7 @@ void LevelEditor::RefreshFields() {
             engine::InputField* newValue = MakeField(content, "NewValue", {-width / 2 + 350 + (width - 360) / 2, y},
                                                      {width - 360, kFieldRowHeight - 14}, "", 26);
             newValue->placeholder = Label(&newValue->GetNode(), "Placeholder", {0, 0}, {width - 400, 50}, "value", 26, kGrey);
-            newValue->onEndEdit += [this, type, newKey](std::string text) {
+            newValue->onEndEdit += [this, type, newKey](const std::string& text) {
                 const std::string key = newKey->GetText();
                 if (key.empty() || text.empty()) return;
                 const auto value = Typed(text, nlohmann::json());
