@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,15 +42,15 @@ TEST(PixelBlendTest, AFillMatchesSdlsBlendAndStaysInsideItsRectangleAndClip) {
         SDL_Color colour;
     };
     const Case cases[] = {
-        {0xFFFFF4E0u, {0, 0, 0, 140}},        // a popup's backdrop over cream
-        {0xFF102030u, {255, 255, 255, 1}},    // all but clear
-        {0xFF00FF00u, {255, 0, 128, 254}},    // all but opaque
-        {0x80406080u, {200, 100, 50, 128}},   // over a see-through pixel: alpha adds up
-        {0x00000000u, {12, 34, 56, 77}},      // over nothing
+        {0xFFFFF4E0u, {0, 0, 0, 140}},       // a popup's backdrop over cream
+        {0xFF102030u, {255, 255, 255, 1}},   // all but clear
+        {0xFF00FF00u, {255, 0, 128, 254}},   // all but opaque
+        {0x80406080u, {200, 100, 50, 128}},  // over a see-through pixel: alpha adds up
+        {0x00000000u, {12, 34, 56, 77}},     // over nothing
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.beneath << " alpha " << std::dec
-                                        << int(c.colour.a));
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.beneath << " alpha " << std::dec << int(c.colour.a));
         Surfaces s;
         SDL_FillRect(s.mine, nullptr, c.beneath);
         SDL_FillRect(s.theirs, nullptr, c.beneath);
@@ -64,7 +66,8 @@ TEST(PixelBlendTest, AFillMatchesSdlsBlendAndStaysInsideItsRectangleAndClip) {
         SDL_DestroyRenderer(sdl);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                const uint32_t got = Surfaces::At(s.mine, x, y), want = Surfaces::At(s.theirs, x, y);
+                const uint32_t got = Surfaces::At(s.mine, x, y),
+                               want = Surfaces::At(s.theirs, x, y);
                 const bool inside = x >= 1 && x < 5 && y >= 1 && y < 7;
                 if (!inside) {
                     EXPECT_EQ(got, c.beneath) << x << "," << y;
@@ -170,6 +173,60 @@ TEST(PixelBlendTest, FramesLookAsTheRenderersOwnBlendsDrawThem) {
             }
     // Turned pictures are sampled a little differently at their edges; nothing more.
     EXPECT_LT(off, 1500) << off << " pixels differ";
+}
+
+}  // namespace
+
+namespace {
+
+// A copy told where its rows are clear and opaque gives the very pixels of one that is not, cut
+// by the clip or the surface's edge anywhere, at any alpha.
+TEST(PixelBlendTest, ACopyThatKnowsItsRowsLooksAsOneThatDoesNot) {
+    constexpr int kW = 7, kH = 4;
+    // Clear corners, see-through edges, opaque insides; the last row has two opaque runs.
+    const uint32_t picture[kW * kH] = {
+        0x00000000, 0x40FF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0x40FF0000, 0x00000000,
+        0x80102030, 0xFF102030, 0xFF102030, 0xFF102030, 0xFF102030, 0xFF102030, 0x80102030,
+        0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000,
+        0xFF00FF00, 0xFF00FF00, 0x10FFFFFF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xC0000000,
+    };
+    const std::vector<engine::RowRun> runs = engine::RowRunsOf(picture, kW, kH);
+    struct Case {
+        int x, y;
+        SDL_Rect clip;
+        uint8_t alphaMod;
+    };
+    const Case cases[] = {
+        {2, 3, {0, 0, 12, 10}, 255},    // whole
+        {2, 3, {4, 0, 3, 10}, 255},     // cut on both sides, through the opaque runs
+        {-3, -1, {0, 0, 12, 10}, 255},  // past the surface's top-left corner
+        {8, 7, {0, 0, 12, 10}, 255},    // past its bottom-right corner
+        {2, 3, {0, 4, 12, 2}, 255},     // cut above and below
+        {2, 3, {0, 0, 12, 10}, 128},    // faded: the opaque runs blend too
+        {1, 1, {3, 0, 4, 10}, 77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " alpha " +
+                     std::to_string(c.alphaMod));
+        SDL_Surface* plain =
+            SDL_CreateRGBSurfaceWithFormat(0, 12, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* knowing =
+            SDL_CreateRGBSurfaceWithFormat(0, 12, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_TRUE(plain && knowing);
+        for (SDL_Surface* s : {plain, knowing})
+            for (int i = 0; i < 12 * 10; ++i)
+                static_cast<uint32_t*>(s->pixels)[i] =
+                    0xFF000000u | static_cast<uint32_t>(i * 2113);
+        ASSERT_TRUE(engine::BlendCopy(plain, c.x, c.y, picture, kW, kW, kH, c.clip, c.alphaMod));
+        ASSERT_TRUE(engine::BlendCopy(knowing, c.x, c.y, picture, kW, kW, kH, c.clip, c.alphaMod,
+                                      runs.data()));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                EXPECT_EQ(Surfaces::At(knowing, x, y), Surfaces::At(plain, x, y))
+                    << "at " << x << "," << y;
+        SDL_FreeSurface(plain);
+        SDL_FreeSurface(knowing);
+    }
 }
 
 }  // namespace

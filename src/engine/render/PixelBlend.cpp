@@ -53,8 +53,36 @@ void CopyRow(uint32_t* __restrict row, const uint32_t* __restrict src, int n, ui
 
 }  // namespace
 
+std::vector<RowRun> RowRunsOf(const uint32_t* argb, int w, int h) {
+    std::vector<RowRun> runs(static_cast<size_t>(std::max(h, 0)));
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = argb + static_cast<ptrdiff_t>(y) * w;
+        RowRun& r = runs[static_cast<size_t>(y)];
+        int from = 0, to = w;
+        while (from < w && row[from] >> 24 == 0) ++from;
+        while (to > from && row[to - 1] >> 24 == 0) --to;
+        r.from = from;
+        r.to = to;
+        r.opaqueFrom = r.opaqueTo = from;
+        for (int x = from; x < to;) {
+            if (row[x] >> 24 != 255) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < to && row[end] >> 24 == 255) ++end;
+            if (end - x > r.opaqueTo - r.opaqueFrom) {
+                r.opaqueFrom = x;
+                r.opaqueTo = end;
+            }
+            x = end;
+        }
+    }
+    return runs;
+}
+
 bool BlendCopy(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcPitch, int w, int h,
-               const SDL_Rect& clip, uint8_t alphaMod) {
+               const SDL_Rect& clip, uint8_t alphaMod, const RowRun* runs) {
     if (!surface || !surface->format || surface->format->format != SDL_PIXELFORMAT_ARGB8888 ||
         !src || w <= 0 || h <= 0)
         return false;
@@ -65,11 +93,27 @@ bool BlendCopy(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcP
     if (alphaMod == 0) return true;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     auto* base = static_cast<uint8_t*>(surface->pixels);
-    for (int row = area.y; row < area.y + area.h; ++row)
-        CopyRow(reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(row) * surface->pitch) +
-                    area.x,
-                src + static_cast<ptrdiff_t>(row - y) * srcPitch + (area.x - x), area.w,
-                alphaMod);
+    for (int row = area.y; row < area.y + area.h; ++row) {
+        uint32_t* to =
+            reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(row) * surface->pitch);
+        const uint32_t* from = src + static_cast<ptrdiff_t>(row - y) * srcPitch;
+        // Columns of the block that land inside the area.
+        const int c0 = area.x - x, c1 = c0 + area.w;
+        if (!runs) {
+            CopyRow(to + area.x, from + c0, area.w, alphaMod);
+            continue;
+        }
+        // A clear pixel leaves what lies beneath, and an opaque one at full alpha replaces it:
+        // only the pixels between are blended.
+        const RowRun& r = runs[row - y];
+        const int a0 = std::max(c0, r.from), a1 = std::min(c1, r.to);
+        if (a1 <= a0) continue;
+        int o0 = std::clamp(r.opaqueFrom, a0, a1), o1 = std::clamp(r.opaqueTo, o0, a1);
+        if (alphaMod != 255) o0 = o1 = a1;
+        if (o0 > a0) CopyRow(to + x + a0, from + a0, o0 - a0, alphaMod);
+        if (o1 > o0) std::memcpy(to + x + o0, from + o0, static_cast<size_t>(o1 - o0) * 4);
+        if (a1 > o1) CopyRow(to + x + o1, from + o1, a1 - o1, alphaMod);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return true;
 }
@@ -86,10 +130,11 @@ bool CopyOpaque(SDL_Surface* surface, int x, int y, const uint32_t* src, int src
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     auto* base = static_cast<uint8_t*>(surface->pixels);
     for (int row = area.y; row < area.y + area.h; ++row)
-        std::memcpy(reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(row) * surface->pitch) +
-                        area.x,
-                    src + static_cast<ptrdiff_t>(row - y) * srcPitch + (area.x - x),
-                    static_cast<size_t>(area.w) * 4);
+        std::memcpy(
+            reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(row) * surface->pitch) +
+                area.x,
+            src + static_cast<ptrdiff_t>(row - y) * srcPitch + (area.x - x),
+            static_cast<size_t>(area.w) * 4);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return true;
 }
@@ -124,15 +169,15 @@ void Within(double k, double c, double limit, double& from, double& to) {
 // Two lanes of premultiplied pixels mixed by w (0..256) of the second.
 inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t w) {
     const uint32_t rb = ((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
-    const uint32_t ag = ((p >> 8 & 0x00FF00FFu) * (256 - w) + (q >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    const uint32_t ag =
+        ((p >> 8 & 0x00FF00FFu) * (256 - w) + (q >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
     return ag | rb;
 }
 
 }  // namespace
 
 bool BlendTransformed(SDL_Surface* surface, const SDL_Rect& box, const SDL_Rect& clip,
-                      const uint32_t* padded, int pw, int ph, const double m[6],
-                      uint8_t alphaMod) {
+                      const uint32_t* padded, int pw, int ph, const double m[6], uint8_t alphaMod) {
     if (!surface || !surface->format || surface->format->format != SDL_PIXELFORMAT_ARGB8888 ||
         !padded || pw < 2 || ph < 2 || pw > 16384 || ph > 16384)
         return false;
@@ -160,13 +205,16 @@ bool BlendTransformed(SDL_Surface* surface, const SDL_Rect& box, const SDL_Rect&
         // 16.16 fixed point along the row.
         const double sx0 = m[0] * (x0 + 0.5) + cx, sy0 = m[3] * (x0 + 0.5) + cy;
         int64_t sx = static_cast<int64_t>(sx0 * 65536.0), sy = static_cast<int64_t>(sy0 * 65536.0);
-        const int64_t dx = static_cast<int64_t>(m[0] * 65536.0), dy = static_cast<int64_t>(m[3] * 65536.0);
+        const int64_t dx = static_cast<int64_t>(m[0] * 65536.0),
+                      dy = static_cast<int64_t>(m[3] * 65536.0);
         for (int x = x0; x < x1; ++x, sx += dx, sy += dy) {
             const int ix = std::clamp(static_cast<int>(sx >> 16), 0, pw - 2);
             const int iy = std::clamp(static_cast<int>(sy >> 16), 0, ph - 2);
             const uint32_t fx = static_cast<uint32_t>(sx >> 8 & 0xFF);
             const uint32_t fy = static_cast<uint32_t>(sy >> 8 & 0xFF);
             const uint32_t* t = padded + static_cast<ptrdiff_t>(iy) * pw + ix;
+            // Between four clear texels nothing shows (most of a text's or an emoji's box).
+            if ((t[0] | t[1] | t[pw] | t[pw + 1]) == 0) continue;
             uint32_t s = Mix(Mix(t[0], t[1], fx), Mix(t[pw], t[pw + 1], fx), fy);
             if (alphaMod != 255) {
                 s = DivideLanesBy255((s & 0x00FF00FFu) * alphaMod) |
@@ -176,7 +224,8 @@ bool BlendTransformed(SDL_Surface* surface, const SDL_Rect& box, const SDL_Rect&
             if (a == 0) continue;
             const uint32_t keep = 255 - a, d = row[x];
             const uint32_t rb = (s & 0x00FF00FFu) + DivideLanesBy255((d & 0x00FF00FFu) * keep);
-            const uint32_t ag = (s >> 8 & 0x00FF00FFu) + DivideLanesBy255((d >> 8 & 0x00FF00FFu) * keep);
+            const uint32_t ag =
+                (s >> 8 & 0x00FF00FFu) + DivideLanesBy255((d >> 8 & 0x00FF00FFu) * keep);
             row[x] = (ag & 0x00FF00FFu) << 8 | (rb & 0x00FF00FFu);
         }
     }
@@ -201,9 +250,9 @@ bool BlendFillRect(SDL_Surface* surface, const SDL_Rect& rect, const SDL_Rect& c
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     auto* base = static_cast<uint8_t*>(surface->pixels);
     for (int y = area.y; y < area.y + area.h; ++y) {
-        BlendRow(reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * surface->pitch) +
-                     area.x,
-                 area.w, keep, addRb, addAg);
+        BlendRow(
+            reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * surface->pitch) + area.x,
+            area.w, keep, addRb, addAg);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return true;

@@ -8,6 +8,7 @@
 #include <SDL_pixels.h>
 
 #include <cstdint>
+#include <vector>
 #include <SDL_rect.h>
 
 struct SDL_Surface;
@@ -19,10 +20,21 @@ namespace engine {
 bool BlendFillRect(SDL_Surface* surface, const SDL_Rect& rect, const SDL_Rect& clip,
                    SDL_Color colour);
 
+// Where a row of a picture holds anything: columns [from, to) are not wholly clear, and
+// [opaqueFrom, opaqueTo) is its longest run of wholly opaque pixels (empty when it has none).
+// A shape's picture is mostly clear corners and an opaque inside; knowing where they lie, a copy
+// skips the one and moves the other as it is, blending only the edges between.
+struct RowRun {
+    int from = 0, to = 0;
+    int opaqueFrom = 0, opaqueTo = 0;
+};
+std::vector<RowRun> RowRunsOf(const uint32_t* argb, int w, int h);
+
 // Lays a w x h block of ARGB pixels (`srcPitch` pixels a row) over `surface` at (x, y), inside
-// `clip`, each pixel's alpha times `alphaMod`, as SDL's blended copy does.
+// `clip`, each pixel's alpha times `alphaMod`, as SDL's blended copy does. `runs`, when given,
+// are the block's rows as RowRunsOf finds them; the result is the same, only quicker.
 bool BlendCopy(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcPitch, int w, int h,
-               const SDL_Rect& clip, uint8_t alphaMod);
+               const SDL_Rect& clip, uint8_t alphaMod, const RowRun* runs = nullptr);
 
 // Copies such a block over `surface` as it is, without blending (opaque pictures).
 bool CopyOpaque(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcPitch, int w, int h,

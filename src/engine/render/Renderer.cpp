@@ -1,6 +1,6 @@
 #include "engine/render/Renderer.h"
 
-#include "engine/render/RendererImpl.h"
+#include "engine/render/internal/RendererImpl.h"
 
 namespace engine {
 

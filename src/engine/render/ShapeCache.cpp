@@ -114,6 +114,8 @@ const ShapeCache::Picture* ShapeCache::Keep(const std::string& key, const std::s
     if (keepPixels_) {
         e.pixels = std::move(argb);
         e.picture.pixels = e.pixels.data();
+        e.runs = RowRunsOf(e.pixels.data(), w, h);
+        e.picture.runs = e.runs.data();
     }
     e.family = family;
     e.lastUsed = frame_;

@@ -15,6 +15,8 @@
 
 #include <SDL_blendmode.h>
 
+#include "engine/render/PixelBlend.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -35,6 +37,7 @@ class ShapeCache {
         int w = 0, h = 0;
         uint8_t alpha = 255;  // the colour's alpha baked into the picture
         const uint32_t* pixels = nullptr;  // ARGB, w x h, when pixels are kept
+        const RowRun* runs = nullptr;      // where each row of `pixels` is clear and opaque
     };
 
     explicit ShapeCache(SDL_Renderer* sdl) : sdl_(sdl) {}
@@ -77,6 +80,7 @@ class ShapeCache {
     struct Entry {
         Picture picture;
         std::vector<uint32_t> pixels;
+        std::vector<RowRun> runs;
         std::string family;
         uint64_t lastUsed = 0;
     };

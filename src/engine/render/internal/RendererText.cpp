@@ -1,7 +1,7 @@
 // Texts: laid out by SDL_ttf, or in runs of text and emoji from the atlas; kept as pictures
 // at the size they are shown, and made smaller before any picture when a template scales them
 // past the screen.
-#include "engine/render/RendererImpl.h"
+#include "engine/render/internal/RendererImpl.h"
 
 // SDL_ttf aligns the lines of a wrapped text itself from 2.20 on (Ubuntu 22.04 has 2.0.18);
 // before that, centred and right-aligned texts of several lines are laid out by the renderer.

@@ -2,7 +2,8 @@
 // The renderer's insides, shared by its parts: the frame and the tree walk (Renderer.cpp),
 // pictures, fonts and the emoji atlas as read and kept (RendererAssets.cpp), drawing pictures and
 // triangles (RendererPictures.cpp), shapes (RendererShapes.cpp), texts (RendererText.cpp) and the
-// erase mask (RendererMask.cpp). Only those files include it.
+// erase mask (RendererMask.cpp); all but the first beside it in internal/. Only those files
+// include it.
 
 #include "engine/render/Renderer.h"
 
@@ -88,17 +89,33 @@ inline SDL_Color ToSdl(const Color& c) {
     return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
 }
 
+// A tint that leaves a picture's colours as they are.
+inline constexpr uint32_t kNoTint = 0xFFFFFF;
+
 // A picture's pixels kept on the CPU (ARGB, rows from the top) for a software renderer's
-// drawer, with one copy scaled to the size it was last shown at while that size holds.
+// drawer, with a few copies made at the sizes and tints it is shown at while those hold.
 struct CpuPixels {
     int w = 0, h = 0;
     std::vector<uint32_t> argb;
-    int askedW = 0, askedH = 0;  // the size asked for last
-    uint64_t askedFrame = 0;
-    int scaledW = 0, scaledH = 0;
-    std::vector<uint32_t> scaled;
+    struct Copy {
+        int w = 0, h = 0;
+        uint32_t tint = 0;  // 0xRRGGBB multiplied in
+        uint64_t lastUsed = 0;
+        std::vector<uint32_t> pixels;
+    };
+    // A size and tint asked for, and the last frame that did: one asked in two frames running
+    // holds, and a copy is made of it.
+    struct Ask {
+        int w = 0, h = 0;
+        uint32_t tint = 0;
+        uint64_t frame = 0;
+    };
+    std::vector<Copy> copies;  // at most kCopiesPerPicture, the least lately used given up first
+    std::vector<Ask> asks;     // at most twice that many
     std::vector<uint32_t> padded;  // alpha multiplied in, a clear border: for turned copies
 };
+// One picture may be shown at several sizes at once (an emoji in a button and in a counter).
+inline constexpr size_t kCopiesPerPicture = 4;
 
 struct Texture {
     SDL_Texture* texture = nullptr;
@@ -300,12 +317,14 @@ struct Renderer::Impl {
                   const Affine2& toPixel, const Color& color);
     bool VisiblePart(const SDL_Rect& src, bool mirrored, SDL_Rect& part, SDL_FRect& dst) const;
     bool CopyDirectly(const uint32_t* pixels, int pitch, int height, const SDL_Rect& src,
-                      const SDL_Rect& dst, uint8_t alphaMod, bool opaque = false);
+                      const SDL_Rect& dst, uint8_t alphaMod, bool opaque = false,
+                      const RowRun* runs = nullptr);
     bool CopyPictureDirectly(CpuPixels& cpu, const SDL_Rect& src, Vec2 c, float w, float h,
-                             uint8_t alpha);
+                             uint8_t alpha, uint32_t tint = kNoTint);
     bool DrawTransformedDirectly(CpuPixels& cpu, const SDL_Rect& src, Vec2 topLeft, Vec2 across,
                                  Vec2 down, uint8_t alpha);
-    static bool ScaleInto(CpuPixels& cpu, int w, int h);
+    static bool ScaleInto(const CpuPixels& cpu, int w, int h, uint32_t tint,
+                          std::vector<uint32_t>& out);
     void DrawPicture(std::string_view sprite, const Image& params, LocalRect rect,
                      const Affine2& toPixel, const Color& color);
     void DrawParticles(const UIParticleEffect& effect, const Affine2& toPixel, float alpha);

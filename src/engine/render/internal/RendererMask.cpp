@@ -1,6 +1,6 @@
 // The erase mask: the subtree of an erase-mode RawImage rubbed out where the erase texture
 // holds colour, by standard blend modes only (see the note in RendererImpl.h).
-#include "engine/render/RendererImpl.h"
+#include "engine/render/internal/RendererImpl.h"
 
 namespace engine {
 

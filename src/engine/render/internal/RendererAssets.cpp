@@ -1,6 +1,6 @@
 // Pictures, fonts and the emoji atlas, read through the world's asset reader and kept; render
 // targets sent to their textures when they change.
-#include "engine/render/RendererImpl.h"
+#include "engine/render/internal/RendererImpl.h"
 
 namespace engine {
 

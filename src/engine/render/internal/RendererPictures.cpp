@@ -1,6 +1,6 @@
 // Pictures, triangles and particles onto the output: through SDL, or blended straight into a
 // software renderer's surface where SDL would be slow; every piece cut to the clip first.
-#include "engine/render/RendererImpl.h"
+#include "engine/render/internal/RendererImpl.h"
 
 namespace engine {
 
@@ -173,9 +173,13 @@ void Renderer::Impl::DrawQuad(const Texture& tex, const SDL_Rect& src, const Loc
     SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
     if (!turned && !VisiblePart(src, mirrored, part, dst)) return;
     const SDL_Color col = ToSdl(color);
-    if (tex.cpu && col.r == 255 && col.g == 255 && col.b == 255) {
-        const bool upright = std::abs(angle) < 1e-4 && !mirrored;
-        if (upright && CopyPictureDirectly(*tex.cpu, src, c, w, h, col.a)) return;
+    const bool white = col.r == 255 && col.g == 255 && col.b == 255;
+    const bool upright = std::abs(angle) < 1e-4 && !mirrored;
+    if (tex.cpu && upright &&
+        CopyPictureDirectly(*tex.cpu, src, c, w, h, col.a,
+                            static_cast<uint32_t>(col.r) << 16 | col.g << 8 | col.b))
+        return;
+    if (tex.cpu && white) {
         // Turned pictures here; upright ones whose size keeps changing (a popup growing in)
         // are scaled by the renderer until their size holds.
         if (!upright &&
@@ -228,7 +232,7 @@ bool Renderer::Impl::VisiblePart(const SDL_Rect& src, bool mirrored, SDL_Rect& p
 // surface, blended; false when it must go through the renderer instead.
 bool Renderer::Impl::CopyDirectly(const uint32_t* pixels, int pitch, int height,
                                   const SDL_Rect& src, const SDL_Rect& dst, uint8_t alphaMod,
-                                  bool opaque) {
+                                  bool opaque, const RowRun* runs) {
     if (!pixels || !directSurface || !onOutput || src.w != dst.w || src.h != dst.h || src.x < 0 ||
         src.y < 0 || src.x + src.w > pitch || src.y + src.h > height)
         return false;
@@ -237,36 +241,59 @@ bool Renderer::Impl::CopyDirectly(const uint32_t* pixels, int pitch, int height,
         return CopyOpaque(directSurface, dst.x, dst.y,
                           pixels + static_cast<ptrdiff_t>(src.y) * pitch + src.x, pitch, src.w,
                           src.h, currentClip);
+    // Runs describe whole rows of the picture: of use only when the whole picture is copied.
+    const bool whole = src.x == 0 && src.y == 0 && src.w == pitch && src.h == height;
     return BlendCopy(directSurface, dst.x, dst.y,
                      pixels + static_cast<ptrdiff_t>(src.y) * pitch + src.x, pitch, src.w, src.h,
-                     currentClip, alphaMod);
+                     currentClip, alphaMod, whole ? runs : nullptr);
 }
 
-// An upright, untinted picture onto whole pixels centred at `c`: unscaled from its pixels,
-// or from a copy scaled once to the size it is shown at. A size that changes every frame
-// (a popup growing in) goes through the renderer until it holds.
+// An upright picture onto whole pixels centred at `c`: unscaled from its pixels, or from a
+// copy made once at the size it is shown at, with the tint `tint` (0xRRGGBB) multiplied in as
+// the renderer's colour modulation does it. A size or tint that changes every frame (a popup
+// growing in) goes through the renderer until it holds.
 bool Renderer::Impl::CopyPictureDirectly(CpuPixels& cpu, const SDL_Rect& src, Vec2 c, float w,
-                                         float h, uint8_t alpha) {
+                                         float h, uint8_t alpha, uint32_t tint) {
     if (!directSurface || !onOutput || cpu.argb.empty()) return false;
     // Whole pixels as the software renderer's own copy takes them (cut, not rounded).
     const int X0 = PixelInt(c.x - w / 2), Y0 = PixelInt(c.y - h / 2);
     const int W = PixelInt(w), H = PixelInt(h);
     if (W <= 0 || H <= 0) return true;
-    if (W == src.w && H == src.h)
+    if (W == src.w && H == src.h && tint == kNoTint)
         return CopyDirectly(cpu.argb.data(), cpu.w, cpu.h, src, {X0, Y0, W, H}, alpha);
-    // Scaled copies only of whole pictures, and not of ones larger than the output.
+    // Made copies only of whole pictures, and not of ones larger than the output.
     if (src.x != 0 || src.y != 0 || src.w != cpu.w || src.h != cpu.h || W > outputW || H > outputH)
         return false;
-    if (cpu.scaledW != W || cpu.scaledH != H) {
-        const bool held = cpu.askedW == W && cpu.askedH == H && cpu.askedFrame + 1 == frame;
-        cpu.askedW = W;
-        cpu.askedH = H;
-        cpu.askedFrame = frame;
-        if (!held) return false;
-        if (!ScaleInto(cpu, W, H)) return false;
+    const auto same = [&](const auto& k) { return k.w == W && k.h == H && k.tint == tint; };
+    auto copy = std::find_if(cpu.copies.begin(), cpu.copies.end(), same);
+    if (copy == cpu.copies.end()) {
+        auto ask = std::find_if(cpu.asks.begin(), cpu.asks.end(), same);
+        const bool held = ask != cpu.asks.end() && ask->frame + 1 == frame;
+        if (!held) {
+            if (ask == cpu.asks.end()) {
+                if (cpu.asks.size() < 2 * kCopiesPerPicture)
+                    ask = cpu.asks.insert(cpu.asks.end(), CpuPixels::Ask{W, H, tint, frame});
+                else
+                    ask = std::min_element(
+                        cpu.asks.begin(), cpu.asks.end(),
+                        [](const auto& a, const auto& b) { return a.frame < b.frame; });
+            }
+            *ask = {W, H, tint, frame};
+            return false;
+        }
+        std::vector<uint32_t> pixels;
+        if (!ScaleInto(cpu, W, H, tint, pixels)) return false;
+        if (cpu.copies.size() < kCopiesPerPicture) {
+            copy = cpu.copies.insert(cpu.copies.end(), CpuPixels::Copy{});
+        } else {
+            copy = std::min_element(
+                cpu.copies.begin(), cpu.copies.end(),
+                [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
+        }
+        *copy = {W, H, tint, frame, std::move(pixels)};
     }
-    cpu.askedFrame = frame;
-    return CopyDirectly(cpu.scaled.data(), W, H, {0, 0, W, H}, {X0, Y0, W, H}, alpha);
+    copy->lastUsed = frame;
+    return CopyDirectly(copy->pixels.data(), W, H, {0, 0, W, H}, {X0, Y0, W, H}, alpha);
 }
 
 // A whole picture turned, mirrored or scaled: its top-left corner lands on `topLeft`, its
@@ -309,19 +336,30 @@ bool Renderer::Impl::DrawTransformedDirectly(CpuPixels& cpu, const SDL_Rect& src
 }
 
 // Smoothly scaled, as the renderer's own copy scales.
-bool Renderer::Impl::ScaleInto(CpuPixels& cpu, int w, int h) {
-    std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h));
-    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(cpu.argb.data(), cpu.w, cpu.h, 32,
-                                                           cpu.w * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* to =
-        SDL_CreateRGBSurfaceWithFormatFrom(out.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    const bool ok = from && to && SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
-    if (from) SDL_FreeSurface(from);
-    if (to) SDL_FreeSurface(to);
-    if (!ok) return false;
-    cpu.scaled.swap(out);
-    cpu.scaledW = w;
-    cpu.scaledH = h;
+bool Renderer::Impl::ScaleInto(const CpuPixels& cpu, int w, int h, uint32_t tint,
+                               std::vector<uint32_t>& out) {
+    out.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    if (w == cpu.w && h == cpu.h) {
+        out = cpu.argb;
+    } else {
+        // SDL only reads the source; its surface wants a pointer it may write through.
+        auto* pixels = const_cast<uint32_t*>(cpu.argb.data());
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, cpu.w, cpu.h, 32, cpu.w * 4,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(out.data(), w, h, 32, w * 4,
+                                                             SDL_PIXELFORMAT_ARGB8888);
+        const bool ok = from && to && SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0;
+        if (from) SDL_FreeSurface(from);
+        if (to) SDL_FreeSurface(to);
+        if (!ok) return false;
+    }
+    if (tint != kNoTint) {
+        // Each channel times the tint's, cut to whole steps as the renderer's modulation is.
+        const uint32_t tr = tint >> 16 & 0xFF, tg = tint >> 8 & 0xFF, tb = tint & 0xFF;
+        for (uint32_t& p : out)
+            p = (p & 0xFF000000u) | ((p >> 16 & 0xFF) * tr / 255) << 16 |
+                ((p >> 8 & 0xFF) * tg / 255) << 8 | (p & 0xFF) * tb / 255;
+    }
     return true;
 }
 

@@ -1,6 +1,6 @@
 // Shapes: upright ones filled row by row, curved ones copied from pictures made once with
 // smooth edges (a rounded card as four corners around plain fills).
-#include "engine/render/RendererImpl.h"
+#include "engine/render/internal/RendererImpl.h"
 
 namespace engine {
 
@@ -226,7 +226,8 @@ bool Renderer::Impl::DrawCachedShape(ShapeKind shape, const Image& params, const
                            alphaMod);
     if (!pic) return false;
     const SDL_Rect dst{X0 + ix0, Y0 + iy0, ix1 - ix0, iy1 - iy0};
-    if (CopyDirectly(pic->pixels, pic->w, pic->h, {0, 0, pic->w, pic->h}, dst, alphaMod, onGround))
+    if (CopyDirectly(pic->pixels, pic->w, pic->h, {0, 0, pic->w, pic->h}, dst, alphaMod, onGround,
+                     pic->runs))
         return true;
     SDL_SetTextureColorMod(pic->texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(pic->texture, alphaMod);
