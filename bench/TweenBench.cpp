@@ -1,5 +1,6 @@
 // One frame of 10,000 running float tweens through the engine's tween service, and the same
-// easing and writing work through tweeny, so the two figures can be read side by side.
+// easing and writing work through tweeny, so the two figures can be read side by side: once with
+// tweeny's values written by the loop, and once, like ours, through a setter each tween calls.
 
 #include <vector>
 
@@ -55,5 +56,32 @@ void BM_TweenyOneFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TweenyOneFrame)->Unit(benchmark::kMicrosecond);
+
+// The same work with each tween handing its value to a setter of its own, as ours do.
+void BM_TweenyOneFrameWithSetter(benchmark::State& state) {
+    std::vector<float> out(kTweens);
+    std::vector<tweeny::tween<float>> tweens;
+    tweens.reserve(kTweens);
+    for (int i = 0; i < kTweens; ++i) {
+        float* slot = &out[static_cast<size_t>(i)];
+        tweens.push_back(tweeny::from(0.0f)
+                             .to(1.0f)
+                             .during(100000 + (i % 7) * 1000)  // milliseconds
+                             .via(tweeny::easing::quadraticOut)
+                             .onStep([slot](tweeny::tween<float>&, float v) {
+                                 *slot = v;
+                                 return false;  // stay subscribed
+                             }));
+    }
+    for (auto _ : state) {
+        for (auto& tween : tweens) {
+            if (tween.progress() >= 1.0f) tween.seek(0);
+            tween.step(16);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TweenyOneFrameWithSetter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
