@@ -9,12 +9,14 @@
 // same output. The machine is shared and noisy, so read a screen as a ratio to its floor.
 //
 // Screens that pass (a celebration, a spin) are timed over a fixed number of frames inside that
-// passage, and each repetition walks there again; setting up is never timed.
+// passage, and each repetition walks there again; setting up is never timed, and neither is the
+// first frame drawn there, which makes what later frames reuse (reported on its own).
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -313,6 +315,13 @@ void RunScreen(benchmark::State& state, Output& out, const Walk& walk,
         state.SkipWithError(why.c_str());
         return;
     }
+    // The player reaches a screen after many frames drawn on the way, so the pictures it needs
+    // (the emoji atlas, shapes, texts) are already made: one frame drawn first, untimed, makes
+    // them here too. What that first frame costs is reported beside, as "first_ms".
+    const uint64_t before = SDL_GetPerformanceCounter();
+    out.Frame(game.world);
+    state.counters["first_ms"] = static_cast<double>(SDL_GetPerformanceCounter() - before) * 1e3 /
+                                 static_cast<double>(SDL_GetPerformanceFrequency());
     engine::ScrollRect* fling = LevelGridScroll(game);
     for (auto _ : state) {
         if (rekindle && fling && fling->Velocity() == 0) {
