@@ -203,4 +203,53 @@ TEST(KitPiecesTest, PictureOfTheKit) {
     }
 }
 
+// Resource paths of every level of both modes ("Levels/Level7"), and of the kit's pieces.
+std::vector<std::string> EveryTemplateUsingTheKit() {
+    std::vector<std::string> paths = KitPieces();
+    const fs::path assets(LAMPLIT_ASSET_DIR);
+    for (const char* folder : {"Levels", "FindItemLevels"}) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(assets / folder, error))
+            if (entry.path().extension() == ".json")
+                paths.push_back(std::string(folder) + "/" + entry.path().stem().string());
+    }
+    return paths;
+}
+
+// Every speech bubble of the node tree (a node with a "Bubble" and a "Tail"), by its path.
+void CollectBubbles(engine::Node& node, const std::string& path,
+                    std::vector<std::pair<std::string, engine::Node*>>& found) {
+    if (node.Find("Bubble") && node.Find("Tail")) found.emplace_back(path, &node);
+    for (const auto& child : node.Children())
+        CollectBubbles(*child, path + "/" + child->Name(), found);
+}
+
+// A bubble's tail points out of it, at whoever speaks. A "rect" given to the tail replaces
+// its whole rect: one that moves it sideways but leaves out its anchors puts it in the middle
+// of the bubble, where nobody sees it.
+TEST(KitPiecesTest, EverySpeechBubblesTailShowsOutsideItsBubble) {
+    RegisterGameComponents();
+    for (const std::string& path : EveryTemplateUsingTheKit()) {
+        SCOPED_TRACE(path);
+        TestWorld tw;
+        auto loaded = tw->GetResources().LoadTemplate(path);
+        ASSERT_TRUE(loaded) << path << " does not load";
+        engine::Node* root = loaded->Instantiate(*tw, testing_support::AddTestCanvas(*tw));
+        ASSERT_NE(root, nullptr);
+        tw.Step();
+        std::vector<std::pair<std::string, engine::Node*>> bubbles;
+        CollectBubbles(*root, path, bubbles);
+        for (const auto& [at, bubble] : bubbles) {
+            const engine::Node& tail = *bubble->Find("Tail");
+            const engine::Node& body = *bubble->Find("Bubble");
+            const engine::Vec2 tip = body.WorldToLocal().Apply(
+                tail.LocalToWorld().Apply(tail.RectMin() + tail.RectSize() * 0.5f));
+            const engine::Vec2 low = body.RectMin(), high = body.RectMin() + body.RectSize();
+            const bool inside = tip.x > low.x && tip.x < high.x && tip.y > low.y && tip.y < high.y;
+            EXPECT_FALSE(inside) << at << ": the tail is hidden behind the bubble (its centre at "
+                                 << tip.x << ", " << tip.y << " of the bubble)";
+        }
+    }
+}
+
 }  // namespace
