@@ -9,7 +9,7 @@
 
 #include "engine/scene/World.h"
 #include "engine/tween/Tween.h"
-#include "engine/tween/Tweens.h"
+#include "engine/tween/internal/Tweens.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "EmojiScan.h"
-#include "engine/render/EmojiAtlas.h"
+#include "engine/render/internal/EmojiAtlas.h"
 #include "support/TestWorld.h"
 #include "support/TextFiles.h"
 

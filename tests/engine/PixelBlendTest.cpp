@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/Graphic.h"
-#include "engine/render/PixelBlend.h"
+#include "engine/render/internal/PixelBlend.h"
 #include "support/RenderRig.h"
 #include "support/TestWorld.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/Geometry.h"
+#include "engine/render/internal/Geometry.h"
 
 using engine::FillMethod;
 using engine::LocalRect;

@@ -12,7 +12,7 @@
 #include "engine/render/Graphic.h"
 #include "engine/render/Offscreen.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/TextLayout.h"
+#include "engine/render/internal/TextLayout.h"
 #include "support/RenderRig.h"
 #include "support/TestWorld.h"
 

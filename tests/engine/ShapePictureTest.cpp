@@ -11,7 +11,7 @@
 #include "engine/render/Graphic.h"
 #include "engine/render/Offscreen.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/ShapeRaster.h"
+#include "engine/render/internal/ShapeRaster.h"
 #include "support/RenderRig.h"
 #include "support/TestWorld.h"
 

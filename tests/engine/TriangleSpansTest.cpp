@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/TriangleSpans.h"
+#include "engine/render/internal/TriangleSpans.h"
 
 namespace {
 

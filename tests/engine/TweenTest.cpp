@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Graphic.h"
 #include "engine/tween/Tween.h"
-#include "engine/tween/Tweens.h"
+#include "engine/tween/internal/Tweens.h"
 #include "support/TestWorld.h"
 
 using engine::Ease;

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/render/TextLayout.h"
+#include "engine/render/internal/TextLayout.h"
 
 namespace emojiscan {
 namespace {

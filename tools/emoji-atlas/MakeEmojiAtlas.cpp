@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "EmojiScan.h"
-#include "engine/render/EmojiAtlas.h"
-#include "engine/render/TextLayout.h"
+#include "engine/render/internal/EmojiAtlas.h"
+#include "engine/render/internal/TextLayout.h"
 
 namespace {
 

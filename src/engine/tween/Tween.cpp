@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Node.h"
-#include "engine/tween/Tweens.h"
+#include "engine/tween/internal/Tweens.h"
 
 namespace engine {
 

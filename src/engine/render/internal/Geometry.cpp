@@ -1,4 +1,4 @@
-#include "engine/render/Geometry.h"
+#include "engine/render/internal/Geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "engine/render/EmojiAtlas.h"
+#include "engine/render/internal/EmojiAtlas.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/render/TextLayout.h"
+#include "engine/render/internal/TextLayout.h"
 
 namespace engine {
 

@@ -15,7 +15,7 @@
 
 #include <SDL_blendmode.h>
 
-#include "engine/render/PixelBlend.h"
+#include "engine/render/internal/PixelBlend.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

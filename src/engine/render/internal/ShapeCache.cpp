@@ -1,4 +1,4 @@
-#include "engine/render/ShapeCache.h"
+#include "engine/render/internal/ShapeCache.h"
 
 #include <SDL.h>
 

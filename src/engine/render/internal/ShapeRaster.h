@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/render/Geometry.h"
+#include "engine/render/internal/Geometry.h"
 #include "engine/render/Graphic.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/render/ShapeRaster.h"
+#include "engine/render/internal/ShapeRaster.h"
 
 #include <algorithm>
 #include <cmath>

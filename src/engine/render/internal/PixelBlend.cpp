@@ -4,7 +4,7 @@
 #pragma GCC optimize("O3")
 #endif
 
-#include "engine/render/PixelBlend.h"
+#include "engine/render/internal/PixelBlend.h"
 
 #include <SDL_surface.h>
 

@@ -1,4 +1,4 @@
-#include "engine/render/TriangleSpans.h"
+#include "engine/render/internal/TriangleSpans.h"
 
 #include <algorithm>
 #include <cmath>
