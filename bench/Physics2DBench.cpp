@@ -126,9 +126,9 @@ void BM_LevelTeardown(benchmark::State& state) {
         level.items->Destroy();
         level.world.Step(1.0 / 60);
     }
-    state.counters["per collider"] = benchmark::Counter(
-        static_cast<double>(colliders) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per collider"] =
+        benchmark::Counter(static_cast<double>(colliders) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetComplexityN(colliders);
 }
 BENCHMARK(BM_LevelTeardown)->Unit(benchmark::kMillisecond)->Apply(Sizes);

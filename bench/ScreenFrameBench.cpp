@@ -81,8 +81,8 @@ class WindowOutput : public Output {
         window_ = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 540,
                                    960, SDL_WINDOW_HIDDEN);
         if (!window_) return;
-        sdl_ = SDL_CreateRenderer(window_, -1,
-                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        sdl_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (sdl_) renderer_ = std::make_unique<engine::Renderer>(sdl_);
     }
     ~WindowOutput() override {
@@ -385,14 +385,13 @@ void Configure(benchmark::internal::Benchmark* b, int frames) {
                                                }),
                   0);
         for (const ScreenCase& screen : kScreens)
-            Configure(
-                benchmark::RegisterBenchmark(
-                    ("BM_Software_" + std::string(screen.name) + "/" + size).c_str(),
-                    [width, screen](benchmark::State& state) {
-                        SoftwareOutput out(width);
-                        RunScreen(state, out, screen.walk, screen.rekindle);
-                    }),
-                screen.frames);
+            Configure(benchmark::RegisterBenchmark(
+                          ("BM_Software_" + std::string(screen.name) + "/" + size).c_str(),
+                          [width, screen](benchmark::State& state) {
+                              SoftwareOutput out(width);
+                              RunScreen(state, out, screen.walk, screen.rekindle);
+                          }),
+                      screen.frames);
     }
     // The window's renderer draws on its own threads when it rasterises on the CPU: timed by the
     // wall clock.

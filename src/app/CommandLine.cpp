@@ -149,8 +149,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     app.add_flag("--tutorial", o.tutorial,
                  "With --level or --levels: the tutorial hand shows how to solve each level "
                  "(endless mode)");
-    app.add_flag("--trace-input", o.traceInput,
-                 "Log every touch the game takes and its clock (for scripts that drive the window)");
+    app.add_flag(
+        "--trace-input", o.traceInput,
+        "Log every touch the game takes and its clock (for scripts that drive the window)");
     app.add_flag("--phone", o.phone,
                  "Developer aid: run with the phone's platform seams (saved data in SDL's "
                  "preferred folder, the log through SDL's log, no system fonts)");

@@ -123,7 +123,8 @@ int GameApp::Run() {
     if (auto icon = world_->GetResources().Reader().Read(kWindowIcon, why))
         windowOptions.iconPng = std::move(*icon);
     else
-        engine::Log::Warning(std::string("The window icon ") + kWindowIcon + " cannot be read: " + why);
+        engine::Log::Warning(std::string("The window icon ") + kWindowIcon +
+                             " cannot be read: " + why);
     if (options_.edit) {
         windowOptions.title = "Lamplit level editor";
         windowOptions.width = editor::kEditorWindowWidth;
@@ -152,8 +153,7 @@ int PrintPrefs(const std::filesystem::path& dataDir, std::ostream& out, std::ost
     std::string whyNot;
     auto prefs = engine::PrefStore::OpenReadOnly(file, whyNot);
     if (!prefs) {
-        err << "lamplit: cannot read the saved data in " << file.string() << ": " << whyNot
-            << "\n";
+        err << "lamplit: cannot read the saved data in " << file.string() << ": " << whyNot << "\n";
         return 1;
     }
     for (const auto& [key, value] : prefs->Listing()) out << key << '=' << value << '\n';

@@ -53,7 +53,8 @@ class TouchSteps {
                 waited_ = 0;
                 return true;
             case Phase::Settle:
-                if (waited_ < touch_.settleSeconds - 1e-9 && !(touch_.settled && touch_.settled())) {
+                if (waited_ < touch_.settleSeconds - 1e-9 &&
+                    !(touch_.settled && touch_.settled())) {
                     waited_ += frameSeconds;
                     return true;
                 }
@@ -73,9 +74,13 @@ class TouchSteps {
 
 }  // namespace
 
-AutoPlayer::~AutoPlayer() { Cancel(); }
+AutoPlayer::~AutoPlayer() {
+    Cancel();
+}
 
-bool AutoPlayer::Running() const { return routine_ && world_.IsRunning(routine_); }
+bool AutoPlayer::Running() const {
+    return routine_ && world_.IsRunning(routine_);
+}
 
 void AutoPlayer::Cancel() {
     if (Running()) {
@@ -95,7 +100,9 @@ void AutoPlayer::CheckWrongAttempts() {
     routine_ = world_.StartRoutine(host_, Run(this, true));
 }
 
-bool AutoPlayer::Won() const { return GameplayControl::Ins && GameplayControl::Ins->IsWin; }
+bool AutoPlayer::Won() const {
+    return GameplayControl::Ins && GameplayControl::Ins->IsWin;
+}
 
 bool AutoPlayer::Restart(std::string& why) {
     session_.Stop();
@@ -112,7 +119,8 @@ engine::Routine AutoPlayer::Run(AutoPlayer* self, bool attempts) {
 
     std::vector<nlohmann::json> tries;
     if (attempts) {
-        const nlohmann::json value = nlohmann::json::parse(self->session_.Document()->Value().dump());
+        const nlohmann::json value =
+            nlohmann::json::parse(self->session_.Document()->Value().dump());
         tries = WrongAttemptsOf(value);
         if (tries.empty()) {
             self->report_ = {"This level describes no wrong try (\"_wrongAttempt\" in its file)."};
@@ -129,15 +137,16 @@ engine::Routine AutoPlayer::Run(AutoPlayer* self, bool attempts) {
         }
         co_await engine::NextFrame{};
         co_await engine::NextFrame{};
-        BaseLevelControl* level = GameplayControl::Ins ? GameplayControl::Ins->LiveLevel() : nullptr;
+        BaseLevelControl* level =
+            GameplayControl::Ins ? GameplayControl::Ins->LiveLevel() : nullptr;
         if (!level) {
             self->report_ = {"The level did not start."};
             co_return;
         }
-        const std::string name =
-            attempts ? "Wrong try " + std::to_string(round + 1) + " (" +
-                           tries[round].value("why", std::string("no why")) + ")"
-                     : "Solve";
+        const std::string name = attempts
+                                     ? "Wrong try " + std::to_string(round + 1) + " (" +
+                                           tries[round].value("why", std::string("no why")) + ")"
+                                     : "Solve";
         if (attempts) {
             std::string problem;
             const auto touch = PlanWrongAttempt(world, *level, tries[round], problem);
@@ -149,7 +158,8 @@ engine::Routine AutoPlayer::Run(AutoPlayer* self, bool attempts) {
             self->planned_.push_back(touch->path);
             for (TouchSteps steps(*touch); steps.Step(input, world.GetClock().DeltaTime());)
                 co_await engine::NextFrame{};
-            for (double waited = 0; waited < 2 && !self->Won(); waited += world.GetClock().DeltaTime())
+            for (double waited = 0; waited < 2 && !self->Won();
+                 waited += world.GetClock().DeltaTime())
                 co_await engine::NextFrame{};
             if (self->Won()) {
                 report.push_back(name + ": WINS the level; it must not");

@@ -38,8 +38,7 @@ std::vector<int> StartSceneOrder(engine::World& world) {
                         order.push_back(n.is_number_integer() ? n.get<int>() : 0);
                     return order;
                 }
-        if (auto children = node->find("children");
-            children != node->end() && children->is_array())
+        if (auto children = node->find("children"); children != node->end() && children->is_array())
             for (const auto& child : *children) pending.push_back(&child);
     }
     return {};
@@ -115,7 +114,8 @@ std::optional<EditTarget> ResolveEditTarget(engine::World& world, const std::str
 EditorSession::EditorSession(engine::World& world, engine::Node& levelArea, EditTarget target)
     : world_(world), area_(levelArea), target_(std::move(target)) {
     // A file of its own plays in a place of its own.
-    if (target_.resourcePath.empty()) target_.resourcePath = std::string(FolderOf(target_.mode)) + "0";
+    if (target_.resourcePath.empty())
+        target_.resourcePath = std::string(FolderOf(target_.mode)) + "0";
 }
 
 EditorSession::~EditorSession() {
@@ -247,8 +247,8 @@ bool EditorSession::SetRect(const std::string& path, std::optional<engine::Vec2>
     const bool edited = document_->AsOneStep([&] {
         bool ok = true;
         if (anchoredPosition)
-            ok = document_->SetRectValue(path, "anchoredPosition", whole["anchoredPosition"],
-                                         whole);
+            ok =
+                document_->SetRectValue(path, "anchoredPosition", whole["anchoredPosition"], whole);
         if (ok && sizeDelta)
             // The first change may have written the whole rectangle already: then this is none.
             document_->SetRectValue(path, "sizeDelta", whole["sizeDelta"], whole);
@@ -324,8 +324,7 @@ bool EditorSession::Duplicate(const std::string& path) {
 bool EditorSession::Delete(const std::string& path) {
     if (!document_ || playing_) return false;
     const bool edited = document_->RemoveNode(path);
-    if (edited && selected_ &&
-        (*selected_ == path || selected_->rfind(path + "/", 0) == 0))
+    if (edited && selected_ && (*selected_ == path || selected_->rfind(path + "/", 0) == 0))
         selected_.reset();
     Changed(edited);
     return edited;

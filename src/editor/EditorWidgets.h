@@ -43,8 +43,8 @@ engine::Image* Card(engine::Node* parent, const std::string& name, engine::Vec2 
                     engine::Vec2 size, engine::Color colour, float radius = 24);
 engine::Text* Label(engine::Node* parent, const std::string& name, engine::Vec2 centre,
                     engine::Vec2 size, const std::string& text, float fontSize,
-                    engine::Color colour = kInk, engine::TextAnchor anchor = engine::TextAnchor::MiddleLeft,
-                    bool bold = false);
+                    engine::Color colour = kInk,
+                    engine::TextAnchor anchor = engine::TextAnchor::MiddleLeft, bool bold = false);
 
 struct ButtonParts {
     engine::Button* button = nullptr;

@@ -148,8 +148,8 @@ bool LevelDocument::SetNodeMember(std::string_view nodePath, std::string_view ke
     });
 }
 
-bool LevelDocument::SetRectValue(std::string_view nodePath, std::string_view key,
-                                  const Json& value, const Json& whole) {
+bool LevelDocument::SetRectValue(std::string_view nodePath, std::string_view key, const Json& value,
+                                 const Json& whole) {
     const auto place = Locate(nodePath);
     if (!place) return false;
     return Edit([&] {

@@ -46,9 +46,10 @@ bool IsPathField(const std::string& key, const nlohmann::json& value, const engi
                 if (key == k) return true;
         return !value.empty() && std::all_of(value.begin(), value.end(), names);
     }
-    static const char* kSingle[] = {"Hint", "Win", "Base", "MaskObject", "HideBase", "WinPoint",
-                                    "StartArea", "EndArea", "ScanTool", "Item"};
-    return value.is_null() && std::find(std::begin(kSingle), std::end(kSingle), key) != std::end(kSingle);
+    static const char* kSingle[] = {"Hint",     "Win",       "Base",    "MaskObject", "HideBase",
+                                    "WinPoint", "StartArea", "EndArea", "ScanTool",   "Item"};
+    return value.is_null() &&
+           std::find(std::begin(kSingle), std::end(kSingle), key) != std::end(kSingle);
 }
 
 std::string Shown(const nlohmann::json& value) {
@@ -126,7 +127,8 @@ LevelEditor* LevelEditor::Find(engine::World& world) {
 LevelEditor* LevelEditor::Open(engine::World& world, const EditTarget& target) {
     auto scene = world.GetResources().LoadTemplate(kScene);
     if (!scene) {
-        engine::Log::Error(std::string("The scene ") + kScene + " cannot load; is the asset folder right? (" +
+        engine::Log::Error(std::string("The scene ") + kScene +
+                           " cannot load; is the asset folder right? (" +
                            world.GetResources().Root().string() + ")");
         return nullptr;
     }
@@ -153,11 +155,13 @@ void LevelEditor::Build(const EditTarget& target) {
     }
     // The backdrop goes first of all, beneath the level.
     {
-        engine::Node* backdrop = widgets::Place(canvas, "EditorBackdrop", {0, 0}, {kEditorViewWidth, 1920});
+        engine::Node* backdrop =
+            widgets::Place(canvas, "EditorBackdrop", {0, 0}, {kEditorViewWidth, 1920});
         backdrop->SetSiblingIndex(0);
         Card(backdrop, "Paper", {0, 0}, {kEditorViewWidth, 1920}, kPaper, 0);
         Card(backdrop, "Middle", {0, 0}, {1080, 1920}, kCream, 0);
-        Card(backdrop, "LevelShadow", {0, -16}, {1096, 1316}, engine::Color{0.85f, 0.78f, 0.66f, 1}, 12);
+        Card(backdrop, "LevelShadow", {0, -16}, {1096, 1316}, engine::Color{0.85f, 0.78f, 0.66f, 1},
+             12);
         Card(backdrop, "LevelBed", {0, -10}, {1080, 1300}, kWhite, 0);
     }
     // Above the level: the overlay, then the surface that takes the mouse on the level.
@@ -200,7 +204,8 @@ void LevelEditor::Build(const EditTarget& target) {
         if (target.levelNumber > 0) {
             // Level n of the order is this file; the others are never played here.
             gameplay->NoSexyLevelOrder.assign(static_cast<size_t>(target.levelNumber), 0);
-            const std::string digits = target.resourcePath.substr(target.resourcePath.find_last_not_of("0123456789") + 1);
+            const std::string digits =
+                target.resourcePath.substr(target.resourcePath.find_last_not_of("0123456789") + 1);
             gameplay->NoSexyLevelOrder.back() = digits.empty() ? 0 : std::stoi(digits);
         }
         gameplay->SexyLevelOrder = gameplay->NoSexyLevelOrder;
@@ -221,9 +226,12 @@ void LevelEditor::Build(const EditTarget& target) {
             self->Say("Won! Press Stop to go back to editing.");
         };
 
-    if (!session_->Open()) Say("The file cannot be read.");
-    else Say(session_->LoadError().empty() ? "Click a node on the level or in the tree."
-                                           : "The level does not load: why is shown where it would be");
+    if (!session_->Open())
+        Say("The file cannot be read.");
+    else
+        Say(session_->LoadError().empty()
+                ? "Click a node on the level or in the tree."
+                : "The level does not load: why is shown where it would be");
     Refresh();
 }
 
@@ -239,7 +247,8 @@ void LevelEditor::BuildToolbar(engine::Node* root) {
     engine::Node* bar = widgets::Place(root, "Toolbar", {0, 860}, {1080, 200});
     const Vec2 size{248, 72};
     const float row1 = 48, row2 = -48;
-    AddButton(Action::Play, bar, {-390, row1}, size, "▶ Play", kGreen, engine::Color{0.12f, 0.45f, 0.27f, 1});
+    AddButton(Action::Play, bar, {-390, row1}, size, "▶ Play", kGreen,
+              engine::Color{0.12f, 0.45f, 0.27f, 1});
     AddButton(Action::Solve, bar, {-130, row1}, size, "Solve", kViolet, kVioletLip);
     AddButton(Action::WrongTries, bar, {130, row1}, size, "Wrong tries", kViolet, kVioletLip);
     AddButton(Action::Save, bar, {390, row1}, size, "Save", kOrange, kOrangeLip);
@@ -248,7 +257,8 @@ void LevelEditor::BuildToolbar(engine::Node* root) {
     AddButton(Action::Redo, bar, {-208, row2}, small, "↷ Redo", kTeal, kTealLip);
     AddButton(Action::Colliders, bar, {0, row2}, small, "Colliders", kTeal, kTealLip);
     AddButton(Action::Hand, bar, {208, row2}, small, "Hand", kTeal, kTealLip);
-    riddle_ = Label(root, "Riddle", {0, 700}, {1040, 70}, "", 40, kInk, engine::TextAnchor::MiddleCenter, true);
+    riddle_ = Label(root, "Riddle", {0, 700}, {1040, 70}, "", 40, kInk,
+                    engine::TextAnchor::MiddleCenter, true);
     riddle_->bestFit = true;
     riddle_->minFontSize = 26;
 }
@@ -260,11 +270,13 @@ void LevelEditor::BuildTreePanel(engine::Node* root) {
     title_->bestFit = true;
     title_->minFontSize = 22;
     Card(panel, "Card", {0, -20}, {kSideWidth, 1700}, kCard, 28);
-    Label(panel, "Heading", {0, 792}, {kSideWidth - 60, 56}, "Nodes", 38, kInk, engine::TextAnchor::MiddleLeft, true);
-    Label(panel, "Legend", {0, 792}, {kSideWidth - 60, 56}, "click: select · ▸ open · 👀 show/hide", 26,
-          kSoftInk, engine::TextAnchor::MiddleRight);
+    Label(panel, "Heading", {0, 792}, {kSideWidth - 60, 56}, "Nodes", 38, kInk,
+          engine::TextAnchor::MiddleLeft, true);
+    Label(panel, "Legend", {0, 792}, {kSideWidth - 60, 56}, "click: select · ▸ open · 👀 show/hide",
+          26, kSoftInk, engine::TextAnchor::MiddleRight);
     const float top = 750, bottom = -560;
-    engine::Node* list = widgets::Place(panel, "Rows", {0, (top + bottom) / 2}, {kSideWidth - 40, top - bottom});
+    engine::Node* list =
+        widgets::Place(panel, "Rows", {0, (top + bottom) / 2}, {kSideWidth - 40, top - bottom});
     list->AddComponent<engine::RectMask2D>();
     tree_ = list->AddComponent<RowList>();
     tree_->rowHeight = kRowHeight;
@@ -274,14 +286,17 @@ void LevelEditor::BuildTreePanel(engine::Node* root) {
     const float width = kSideWidth - 40;
     for (int i = 0; i < visible; ++i) {
         const float y = (top - bottom) / 2 - kRowHeight * (static_cast<float>(i) + 0.5f);
-        engine::Node* row = widgets::Place(list, "Row" + std::to_string(i), {0, y}, {width, kRowHeight});
+        engine::Node* row =
+            widgets::Place(list, "Row" + std::to_string(i), {0, y}, {width, kRowHeight});
         RowView view;
         view.highlight = Card(row, "Highlight", {0, 0}, {width, kRowHeight - 4}, kHighlight, 12);
-        view.toggle = Label(row, "Toggle", {0, 0}, {40, kRowHeight}, "", 28, kSoftInk, engine::TextAnchor::MiddleCenter);
+        view.toggle = Label(row, "Toggle", {0, 0}, {40, kRowHeight}, "", 28, kSoftInk,
+                            engine::TextAnchor::MiddleCenter);
         view.name = Label(row, "Name", {0, 0}, {width - 200, kRowHeight}, "", 30, kInk);
         view.name->bestFit = true;
         view.name->minFontSize = 22;
-        view.eye = Label(row, "Eye", {width / 2 - 40, 0}, {60, kRowHeight}, "", 28, kInk, engine::TextAnchor::MiddleCenter);
+        view.eye = Label(row, "Eye", {width / 2 - 40, 0}, {60, kRowHeight}, "", 28, kInk,
+                         engine::TextAnchor::MiddleCenter);
         rowViews_.push_back(view);
     }
     const Vec2 size{236, 70};
@@ -293,7 +308,8 @@ void LevelEditor::BuildTreePanel(engine::Node* root) {
     AddButton(Action::Up, panel, {-385, b2}, size, "▲ Earlier", kTeal, kTealLip);
     AddButton(Action::Down, panel, {-128, b2}, size, "▼ Later", kTeal, kTealLip);
     AddButton(Action::Shown, panel, {128, b2}, size, "Show/hide", kTeal, kTealLip);
-    AddButton(Action::Delete, panel, {385, b2}, size, "Delete", kRed, engine::Color{0.55f, 0.1f, 0.12f, 1});
+    AddButton(Action::Delete, panel, {385, b2}, size, "Delete", kRed,
+              engine::Color{0.55f, 0.1f, 0.12f, 1});
     Label(panel, "Hint", {0, b3}, {kSideWidth - 60, 60},
           "Drag on the level to move · corners resize · the round handle turns", 26, kSoftInk,
           engine::TextAnchor::MiddleCenter);
@@ -323,17 +339,20 @@ void LevelEditor::BuildFieldsPanel(engine::Node* root) {
 void LevelEditor::BuildStatus(engine::Node* root) {
     engine::Node* bar = widgets::Place(root, "Status", {0, -812}, {1080, 290});
     Card(bar, "Card", {0, 0}, {1040, 268}, kWhite, 24);
-    statusText_ = Label(bar, "Said", {0, 96}, {980, 56}, "", 30, kInk, engine::TextAnchor::MiddleLeft, true);
+    statusText_ =
+        Label(bar, "Said", {0, 96}, {980, 56}, "", 30, kInk, engine::TextAnchor::MiddleLeft, true);
     statusText_->bestFit = true;
     statusText_->minFontSize = 20;
-    reportText_ = Label(bar, "Report", {0, -30}, {980, 190}, "", 26, kSoftInk, engine::TextAnchor::UpperLeft);
+    reportText_ =
+        Label(bar, "Report", {0, -30}, {980, 190}, "", 26, kSoftInk, engine::TextAnchor::UpperLeft);
     reportText_->wrap = true;
     // Load errors take the middle of the level area, where the level would be.
     errorCard_ = widgets::Place(root, "LoadError", {0, -10}, {960, 600});
     Card(errorCard_, "Card", {0, 0}, {960, 600}, engine::Color{1, 0.93f, 0.92f, 1}, 28);
     Label(errorCard_, "Heading", {0, 240}, {880, 70}, "This level does not load", 40, kRed,
           engine::TextAnchor::MiddleCenter, true);
-    errorText_ = Label(errorCard_, "Text", {0, -40}, {880, 460}, "", 28, kInk, engine::TextAnchor::UpperLeft);
+    errorText_ = Label(errorCard_, "Text", {0, -40}, {880, 460}, "", 28, kInk,
+                       engine::TextAnchor::UpperLeft);
     errorText_->wrap = true;
     errorCard_->SetActive(false);
 }
@@ -399,12 +418,14 @@ void LevelEditor::RefreshTree() {
             pending.pop_back();
             TreeRow row;
             row.path = item.path;
-            row.name = item.depth == 0 ? item.node->value("name", std::string("Level")) + "  (level)"
-                                       : item.node->value("name", std::string("Node"));
+            row.name = item.depth == 0
+                           ? item.node->value("name", std::string("Level")) + "  (level)"
+                           : item.node->value("name", std::string("Node"));
             row.depth = item.depth;
             row.shown = !item.node->contains("active") || (*item.node)["active"] != false;
             const auto children = item.node->find("children");
-            row.hasChildren = children != item.node->end() && children->is_array() && !children->empty();
+            row.hasChildren =
+                children != item.node->end() && children->is_array() && !children->empty();
             row.open = item.depth == 0 || open_.count(item.path) > 0;
             rows_.push_back(row);
             if (!row.hasChildren || !row.open) continue;
@@ -412,7 +433,8 @@ void LevelEditor::RefreshTree() {
                 const auto& child = (*children)[i];
                 if (!child.is_object()) continue;
                 const std::string name = child.value("name", std::string("Node"));
-                pending.push_back({&child, item.path.empty() ? name : item.path + "/" + name, item.depth + 1});
+                pending.push_back(
+                    {&child, item.path.empty() ? name : item.path + "/" + name, item.depth + 1});
             }
         }
     }
@@ -427,7 +449,8 @@ void LevelEditor::RefreshTree() {
                     tree_->firstRow = row - tree_->VisibleRows() + 1;
             }
     }
-    tree_->firstRow = std::clamp(tree_->firstRow, 0, std::max(0, tree_->rowCount - tree_->VisibleRows()));
+    tree_->firstRow =
+        std::clamp(tree_->firstRow, 0, std::max(0, tree_->rowCount - tree_->VisibleRows()));
     ShowTreeRows();
 }
 
@@ -477,15 +500,16 @@ void LevelEditor::OnTreeClick(int index, float x) {
     const float width = kSideWidth - 40;
     const float indent = 28.0f * static_cast<float>(row.depth);
     if (row.hasChildren && x < 56 + indent && row.depth > 0) {
-        if (row.open) open_.erase(row.path);
-        else open_.insert(row.path);
+        if (row.open)
+            open_.erase(row.path);
+        else
+            open_.insert(row.path);
         RefreshTree();
         return;
     }
     if (x > width - 130 && row.depth > 0) {
         session_->Select(row.path);
-        if (session_->ToggleShown(row.path))
-            Say(row.path + (row.shown ? " hidden" : " shown"));
+        if (session_->ToggleShown(row.path)) Say(row.path + (row.shown ? " hidden" : " shown"));
         Refresh();
         return;
     }
@@ -500,7 +524,8 @@ bool LevelEditor::AddKitPiece(const std::string& piece) {
     const std::string name = std::filesystem::path(piece).filename().string();
     const bool added = session_->AddNode(parent, Json{{"name", name}, {"template", piece}});
     Say(added ? "Added " + piece + " under " + (parent.empty() ? "the level" : parent)
-              : "Could not add " + piece + (session_->LoadError().empty() ? "" : ": " + session_->LoadError()));
+              : "Could not add " + piece +
+                    (session_->LoadError().empty() ? "" : ": " + session_->LoadError()));
     Refresh();
     return added;
 }
@@ -512,8 +537,9 @@ void LevelEditor::RefreshFields() {
         fieldsContent_->Destroy();
     }
     fieldRows_.clear();
-    fieldsContent_ = widgets::Place(fieldsViewport_, "Content" + std::to_string(++fieldsGeneration_),
-                                    {0, fieldsScroll_}, fieldsViewport_->RectSize());
+    fieldsContent_ =
+        widgets::Place(fieldsViewport_, "Content" + std::to_string(++fieldsGeneration_),
+                       {0, fieldsScroll_}, fieldsViewport_->RectSize());
     const auto& selected = session_->Selected();
     const nlohmann::json* node = selected ? session_->ExpandedNode(*selected) : nullptr;
     if (!node) {
@@ -528,14 +554,18 @@ void LevelEditor::RefreshFields() {
     engine::Node* content = fieldsContent_;
     auto heading = [&](const std::string& text) {
         y -= 10;
-        Label(content, "Heading", {0, y}, {width, kFieldRowHeight}, text, 32, kTeal, engine::TextAnchor::MiddleLeft, true);
+        Label(content, "Heading", {0, y}, {width, kFieldRowHeight}, text, 32, kTeal,
+              engine::TextAnchor::MiddleLeft, true);
         y -= kFieldRowHeight;
     };
-    auto row = [&](const std::string& type, const std::string& key, const nlohmann::json& value, bool pickable) {
-        Label(content, "Key", {-width / 2 + 170, y}, {330, kFieldRowHeight}, key, 28, kInk)->bestFit = true;
+    auto row = [&](const std::string& type, const std::string& key, const nlohmann::json& value,
+                   bool pickable) {
+        Label(content, "Key", {-width / 2 + 170, y}, {330, kFieldRowHeight}, key, 28, kInk)
+            ->bestFit = true;
         const float fieldWidth = pickable ? width - 470 : width - 360;
         const Vec2 at{-width / 2 + 350 + fieldWidth / 2, y};
-        engine::InputField* field = MakeField(content, "Field", at, {fieldWidth, kFieldRowHeight - 14}, Shown(value), 26);
+        engine::InputField* field =
+            MakeField(content, "Field", at, {fieldWidth, kFieldRowHeight - 14}, Shown(value), 26);
         field->onEndEdit += [this, type, key](const std::string& text) { Commit(type, key, text); };
         fieldRows_.push_back({type, key, field});
         if (value.is_string())
@@ -543,12 +573,15 @@ void LevelEditor::RefreshFields() {
                 Card(content, "Swatch", {at.x + fieldWidth / 2 - 30, y}, {36, 36}, *colour, 8);
         if (pickable) {
             const bool active = picking_ && picking_->first == type && picking_->second == key;
-            auto parts = MakeButton(content, "Pick", {width / 2 - 55, y}, {100, kFieldRowHeight - 14},
-                                    active ? "done" : "pick", active ? kGreen : kViolet,
-                                    active ? engine::Color{0.12f, 0.45f, 0.27f, 1} : kVioletLip, 26);
+            auto parts =
+                MakeButton(content, "Pick", {width / 2 - 55, y}, {100, kFieldRowHeight - 14},
+                           active ? "done" : "pick", active ? kGreen : kViolet,
+                           active ? engine::Color{0.12f, 0.45f, 0.27f, 1} : kVioletLip, 26);
             parts.button->onClick += [this, type, key, active] {
-                if (active) StopPicking();
-                else StartPicking(type, key);
+                if (active)
+                    StopPicking();
+                else
+                    StartPicking(type, key);
             };
         }
         y -= kFieldRowHeight;
@@ -559,9 +592,10 @@ void LevelEditor::RefreshFields() {
     {
         const bool shown = !node->contains("active") || (*node)["active"] != false;
         Label(content, "Key", {-width / 2 + 170, y}, {330, kFieldRowHeight}, "shown", 28, kInk);
-        auto parts = MakeButton(content, "Shown", {-width / 2 + 350 + 90, y}, {180, kFieldRowHeight - 14},
-                                shown ? "👀 shown" : "hidden", shown ? kTeal : kGrey,
-                                shown ? kTealLip : engine::Color{0.4f, 0.38f, 0.47f, 1}, 26);
+        auto parts =
+            MakeButton(content, "Shown", {-width / 2 + 350 + 90, y}, {180, kFieldRowHeight - 14},
+                       shown ? "👀 shown" : "hidden", shown ? kTeal : kGrey,
+                       shown ? kTealLip : engine::Color{0.4f, 0.38f, 0.47f, 1}, 26);
         parts.button->onClick += [this] { Do(Action::Shown); };
         y -= kFieldRowHeight;
     }
@@ -569,10 +603,12 @@ void LevelEditor::RefreshFields() {
         row("", "anchoredPosition", Tidy(live->AnchoredPosition()), false);
         row("", "sizeDelta", Tidy(live->SizeDelta()), false);
     }
-    row("", "rotation", node->contains("rotation") ? (*node)["rotation"] : nlohmann::json(0), false);
+    row("", "rotation", node->contains("rotation") ? (*node)["rotation"] : nlohmann::json(0),
+        false);
     row("", "scale", node->contains("scale") ? (*node)["scale"] : nlohmann::json(1), false);
 
-    if (auto components = node->find("components"); components != node->end() && components->is_array()) {
+    if (auto components = node->find("components");
+        components != node->end() && components->is_array()) {
         for (const auto& component : *components) {
             if (!component.is_object()) continue;
             const std::string type = component.value("type", std::string());
@@ -582,31 +618,40 @@ void LevelEditor::RefreshFields() {
                 row(type, key, value, IsPathField(key, value, session_->LevelRoot()));
             }
             // The level's lists that are not written yet can be picked too.
-            const bool collider = type == "BoxCollider2D" || type == "CircleCollider2D" || type == "PolygonCollider2D";
+            const bool collider = type == "BoxCollider2D" || type == "CircleCollider2D" ||
+                                  type == "PolygonCollider2D";
             if (collider) {
-                auto fit = MakeButton(content, "Fit", {-width / 2 + 170, y}, {320, kFieldRowHeight - 12},
-                                      "Fit to picture", kTeal, kTealLip, 26);
+                auto fit =
+                    MakeButton(content, "Fit", {-width / 2 + 170, y}, {320, kFieldRowHeight - 12},
+                               "Fit to picture", kTeal, kTealLip, 26);
                 fit.button->onClick += [this, type] {
-                    Say(tools_->FitToPicture(type) ? "The collider fits the picture" : "It fits already");
+                    Say(tools_->FitToPicture(type) ? "The collider fits the picture"
+                                                   : "It fits already");
                     Refresh();
                 };
                 if (type == "PolygonCollider2D") {
-                    auto remove = MakeButton(content, "RemoveCorner", {-width / 2 + 520, y}, {320, kFieldRowHeight - 12},
-                                             "Remove corner", kRed, engine::Color{0.55f, 0.1f, 0.12f, 1}, 26);
+                    auto remove = MakeButton(content, "RemoveCorner", {-width / 2 + 520, y},
+                                             {320, kFieldRowHeight - 12}, "Remove corner", kRed,
+                                             engine::Color{0.55f, 0.1f, 0.12f, 1}, 26);
                     remove.button->onClick += [this] {
-                        Say(tools_->RemoveSelectedCorner() ? "Corner removed"
-                                                           : "Click a corner first (a polygon keeps 3 at least)");
+                        Say(tools_->RemoveSelectedCorner()
+                                ? "Corner removed"
+                                : "Click a corner first (a polygon keeps 3 at least)");
                         Refresh();
                     };
                 }
                 y -= kFieldRowHeight;
             }
             // A field the file does not write yet: its name, then its value.
-            engine::InputField* newKey = MakeField(content, "NewKey", {-width / 2 + 170, y}, {320, kFieldRowHeight - 14}, "", 26);
-            newKey->placeholder = Label(&newKey->GetNode(), "Placeholder", {0, 0}, {290, 50}, "+ field", 26, kGrey);
-            engine::InputField* newValue = MakeField(content, "NewValue", {-width / 2 + 350 + (width - 360) / 2, y},
-                                                     {width - 360, kFieldRowHeight - 14}, "", 26);
-            newValue->placeholder = Label(&newValue->GetNode(), "Placeholder", {0, 0}, {width - 400, 50}, "value", 26, kGrey);
+            engine::InputField* newKey = MakeField(content, "NewKey", {-width / 2 + 170, y},
+                                                   {320, kFieldRowHeight - 14}, "", 26);
+            newKey->placeholder =
+                Label(&newKey->GetNode(), "Placeholder", {0, 0}, {290, 50}, "+ field", 26, kGrey);
+            engine::InputField* newValue =
+                MakeField(content, "NewValue", {-width / 2 + 350 + (width - 360) / 2, y},
+                          {width - 360, kFieldRowHeight - 14}, "", 26);
+            newValue->placeholder = Label(&newValue->GetNode(), "Placeholder", {0, 0},
+                                          {width - 400, 50}, "value", 26, kGrey);
             newValue->onEndEdit += [this, type, newKey](const std::string& text) {
                 const std::string key = newKey->GetText();
                 if (key.empty() || text.empty()) return;
@@ -629,9 +674,12 @@ void LevelEditor::Commit(const std::string& type, const std::string& key, const 
     if (!node) return;
     nlohmann::json before;
     if (type.empty()) {
-        if (key == "name") before = node->value("name", std::string());
-        else if (node->contains(key)) before = (*node)[key];
-        else if (key == "anchoredPosition" || key == "sizeDelta") before = nlohmann::json::array();
+        if (key == "name")
+            before = node->value("name", std::string());
+        else if (node->contains(key))
+            before = (*node)[key];
+        else if (key == "anchoredPosition" || key == "sizeDelta")
+            before = nlohmann::json::array();
     } else if (auto components = node->find("components"); components != node->end()) {
         for (const auto& c : *components)
             if (c.is_object() && c.value("type", "") == type && c.contains(key)) before = c[key];
@@ -645,7 +693,8 @@ void LevelEditor::Commit(const std::string& type, const std::string& key, const 
     if (nlohmann::json::parse(value->dump()) == before) return;  // nothing changed
     bool done = false;
     auto asVec = [](const Json& v) -> std::optional<Vec2> {
-        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return std::nullopt;
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+            return std::nullopt;
         return Vec2{v[0].get<float>(), v[1].get<float>()};
     };
     if (!type.empty()) {
@@ -665,9 +714,12 @@ void LevelEditor::Commit(const std::string& type, const std::string& key, const 
         done = session_->SetMember(path, key, *value);
     }
     const std::string what = type.empty() ? key : type + "." + key;
-    if (!done) Say(what + " was not changed (refused)");
-    else if (!session_->LoadError().empty()) Say(what + " set; the level does not load now (undo brings it back)");
-    else Say(what + " set");
+    if (!done)
+        Say(what + " was not changed (refused)");
+    else if (!session_->LoadError().empty())
+        Say(what + " set; the level does not load now (undo brings it back)");
+    else
+        Say(what + " set");
     Refresh();
 }
 
@@ -680,13 +732,16 @@ void LevelEditor::StartPicking(const std::string& type, const std::string& key) 
         nlohmann::json before;
         if (node && node->contains("components"))
             for (const auto& c : (*node)["components"])
-                if (c.is_object() && c.value("type", "") == type && c.contains(key)) before = c[key];
+                if (c.is_object() && c.value("type", "") == type && c.contains(key))
+                    before = c[key];
         Json value;
         if (before.is_array()) {
             value = Json::parse(before.dump());
             const auto at = std::find(value.begin(), value.end(), Json(picked));
-            if (at != value.end()) value.erase(at);
-            else value.push_back(picked);
+            if (at != value.end())
+                value.erase(at);
+            else
+                value.push_back(picked);
         } else {
             value = picked;
         }
@@ -694,7 +749,8 @@ void LevelEditor::StartPicking(const std::string& type, const std::string& key) 
         Say(type + "." + key + ": " + Shown(value));
         Refresh();
     };
-    Say("Click nodes on the level or in the tree to put them in " + key + " (again to take one out); done ends it.");
+    Say("Click nodes on the level or in the tree to put them in " + key +
+        " (again to take one out); done ends it.");
     Refresh();
 }
 
@@ -721,7 +777,8 @@ void LevelEditor::RefreshToolbar() {
                 enabled = !playing && session_->Document() && session_->Document()->CanRedo();
                 break;
             case Action::Save:
-                parts.label->SetText(session_->Document() && session_->Document()->Dirty() ? "Save ●" : "Save");
+                parts.label->SetText(
+                    session_->Document() && session_->Document()->Dirty() ? "Save ●" : "Save");
                 enabled = session_->Document() != nullptr;
                 break;
             case Action::Colliders:
@@ -740,19 +797,22 @@ void LevelEditor::RefreshToolbar() {
         }
         parts.button->SetInteractable(enabled);
     }
-    const std::string name = session_->Target().resourcePath.empty() || session_->Target().levelNumber == 0
-                                 ? session_->Target().file.filename().string()
-                                 : session_->Target().resourcePath + " · level " +
-                                       std::to_string(session_->Target().levelNumber);
+    const std::string name =
+        session_->Target().resourcePath.empty() || session_->Target().levelNumber == 0
+            ? session_->Target().file.filename().string()
+            : session_->Target().resourcePath + " · level " +
+                  std::to_string(session_->Target().levelNumber);
     title_->SetText("Level editor · " + name +
                     (session_->Document() && session_->Document()->Dirty() ? "  ● unsaved" : ""));
     std::string riddle;
     if (const nlohmann::json* root = session_->Expanded())
-        if (auto components = root->find("components"); components != root->end() && components->is_array())
+        if (auto components = root->find("components");
+            components != root->end() && components->is_array())
             for (const auto& c : *components)
                 if (c.is_object() && c.contains("levelComment") && c["levelComment"].is_string())
                     riddle = c["levelComment"].get<std::string>();
-    riddle_->SetText(riddle.empty() ? "(no riddle: levelComment of the level's component)" : riddle);
+    riddle_->SetText(riddle.empty() ? "(no riddle: levelComment of the level's component)"
+                                    : riddle);
 }
 
 void LevelEditor::RefreshStatus() {
@@ -763,7 +823,9 @@ void LevelEditor::RefreshStatus() {
     for (const auto& line : player_->Report()) report += line + "\n";
     if (report.empty() && player_->Running()) report = "The scripted player is playing…";
     if (report.empty())
-        report = "Colliders: orange pass points (numbered in their order), teal pass boxes, violet move items.";
+        report =
+            "Colliders: orange pass points (numbered in their order), teal pass boxes, violet move "
+            "items.";
     reportText_->SetText(report);
 }
 
@@ -839,50 +901,59 @@ void LevelEditor::Do(Action action) {
             break;
         case Action::Hand:
             handOn_ = !handOn_;
-            if (!handOn_) PutHandAway();
-            else if (session_->Playing()) StartHand();
+            if (!handOn_)
+                PutHandAway();
+            else if (session_->Playing())
+                StartHand();
             break;
         case Action::AddEmoji:
-            Say(session_->AddNode(parent, Json{{"name", "Emoji"},
-                                               {"rect", {{"sizeDelta", {240, 240}}}},
-                                               {"components", Json::array({Json{{"type", "Image"},
-                                                                                {"sprite", "emoji:⭐"},
-                                                                                {"preserveAspect", true}}})}})
+            Say(session_->AddNode(
+                    parent, Json{{"name", "Emoji"},
+                                 {"rect", {{"sizeDelta", {240, 240}}}},
+                                 {"components", Json::array({Json{{"type", "Image"},
+                                                                  {"sprite", "emoji:⭐"},
+                                                                  {"preserveAspect", true}}})}})
                     ? "Added an emoji: type another in its sprite field (emoji:🐱)"
                     : "Could not add here");
             break;
         case Action::AddShape:
-            Say(session_->AddNode(parent, Json{{"name", "Shape"},
-                                               {"rect", {{"sizeDelta", {300, 200}}}},
-                                               {"components", Json::array({Json{{"type", "Image"},
-                                                                                {"sprite", "shape:roundrect"},
-                                                                                {"color", "#2EC4B6"},
-                                                                                {"cornerRadius", 36}}})}})
+            Say(session_->AddNode(
+                    parent, Json{{"name", "Shape"},
+                                 {"rect", {{"sizeDelta", {300, 200}}}},
+                                 {"components", Json::array({Json{{"type", "Image"},
+                                                                  {"sprite", "shape:roundrect"},
+                                                                  {"color", "#2EC4B6"},
+                                                                  {"cornerRadius", 36}}})}})
                     ? "Added a shape: its sprite, colour and radius are in the fields"
                     : "Could not add here");
             break;
         case Action::AddKit:
             pickingKit_ = !pickingKit_;
             tree_->firstRow = 0;
-            Say(pickingKit_ ? "Click a kit piece to add it under " + (parent.empty() ? std::string("the level") : parent) +
+            Say(pickingKit_ ? "Click a kit piece to add it under " +
+                                  (parent.empty() ? std::string("the level") : parent) +
                                   " (+ Kit piece again to cancel)"
                             : "No piece added");
             break;
         case Action::Duplicate:
-            Say(selected && session_->Duplicate(path) ? "Duplicated as " + session_->Selected().value_or("")
-                                                      : "Select a node of the file first (a kit piece's parts stay the piece's)");
+            Say(selected && session_->Duplicate(path)
+                    ? "Duplicated as " + session_->Selected().value_or("")
+                    : "Select a node of the file first (a kit piece's parts stay the piece's)");
             break;
         case Action::Delete:
-            Say(selected && session_->Delete(path) ? "Deleted " + path : "Select a node to delete (not the root)");
+            Say(selected && session_->Delete(path) ? "Deleted " + path
+                                                   : "Select a node to delete (not the root)");
             break;
         case Action::Up:
         case Action::Down:
             Say(selected && session_->Reorder(path, action == Action::Up ? -1 : 1)
-                    ? std::string(action == Action::Up ? "Drawn earlier (beneath)" : "Drawn later (on top)")
+                    ? std::string(action == Action::Up ? "Drawn earlier (beneath)"
+                                                       : "Drawn later (on top)")
                     : "Cannot move it there");
             break;
         case Action::Shown:
-            Say(selected && session_->ToggleShown(path) ? path + " shown or hidden" : "Select a node first");
+            Say(selected && session_->ToggleShown(path) ? path + " shown or hidden"
+                                                        : "Select a node first");
             break;
     }
     Refresh();

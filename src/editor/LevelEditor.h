@@ -37,8 +37,22 @@ inline constexpr int kEditorWindowHeight = 960;
 class LevelEditor : public engine::Component {
   public:
     enum class Action {
-        Play, Solve, WrongTries, Undo, Redo, Save, Colliders, Hand,
-        AddEmoji, AddShape, AddKit, Duplicate, Delete, Up, Down, Shown
+        Play,
+        Solve,
+        WrongTries,
+        Undo,
+        Redo,
+        Save,
+        Colliders,
+        Hand,
+        AddEmoji,
+        AddShape,
+        AddKit,
+        Duplicate,
+        Delete,
+        Up,
+        Down,
+        Shown
     };
 
     // Loads "Scenes/Editor" into `world`, widens the canvas view and opens the target in it.

@@ -1,7 +1,7 @@
 #pragma once
-// A scripted player's plan: how to solve a level from its own template data only, the way a player who
-// knows the answer would: an erase level is rubbed through its checkpoints in their listed order
-// (stage by stage), a draw level is drawn along the line its hint carries, a scan level holds
+// A scripted player's plan: how to solve a level from its own template data only, the way a player
+// who knows the answer would: an erase level is rubbed through its checkpoints in their listed
+// order (stage by stage), a draw level is drawn along the line its hint carries, a scan level holds
 // the scanner on a target (find mode: on each item in turn, waiting for its flight), a move
 // level drags its right item onto the target (reversed: off every target), and a find-item
 // level taps each item. Touches are canvas units, as the input takes them; what lies where is
@@ -130,13 +130,16 @@ class LevelSolver {
 
     // A drag of `item` whose position ends at `to` (world units), picked where the finger
     // would take this item and not another; none (Problem() says why) when no point picks it.
-    std::optional<PlannedTouch> DragTo(engine::Node& item, engine::Vec2 to) { return Drag(item, to); }
+    std::optional<PlannedTouch> DragTo(engine::Node& item, engine::Vec2 to) {
+        return Drag(item, to);
+    }
 
     // The scanner put down to rest on `at` (world units) for `seconds`.
     PlannedTouch ScanAt(engine::Vec2 at, double seconds) {
         PlannedTouch touch = ScannerAt(at);
         touch.holdSeconds = seconds;
-        if (auto* scan = dynamic_cast<ScanLevelControl*>(level_.Get())) touch.subject = scan->ScanTool;
+        if (auto* scan = dynamic_cast<ScanLevelControl*>(level_.Get()))
+            touch.subject = scan->ScanTool;
         return touch;
     }
 

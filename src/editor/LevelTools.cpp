@@ -53,14 +53,22 @@ Json Number(float f) {
     if (r == std::round(r)) return static_cast<int>(std::lround(r));
     return r;
 }
-Json Pair(Vec2 v) { return Json::array({Number(v.x), Number(v.y)}); }
+Json Pair(Vec2 v) {
+    return Json::array({Number(v.x), Number(v.y)});
+}
 
-float Degrees(Vec2 v) { return std::atan2(v.y, v.x) * 180 / kPi; }
+float Degrees(Vec2 v) {
+    return std::atan2(v.y, v.x) * 180 / kPi;
+}
 
 }  // namespace
 
-Vec2 ToCanvas(Vec2 world) { return world * engine::kCanvasUnitsPerWorldUnit; }
-Vec2 ToWorld(Vec2 canvas) { return canvas / engine::kCanvasUnitsPerWorldUnit; }
+Vec2 ToCanvas(Vec2 world) {
+    return world * engine::kCanvasUnitsPerWorldUnit;
+}
+Vec2 ToWorld(Vec2 canvas) {
+    return canvas / engine::kCanvasUnitsPerWorldUnit;
+}
 
 engine::Color LevelTools::LayerColour(int layer) {
     switch (layer) {
@@ -81,8 +89,8 @@ std::vector<LevelTools::Handle> LevelTools::HandlesOf(const engine::Node& node) 
     if (auto* poly = node.GetComponent<engine::PolygonCollider2D>()) {
         const auto& p = poly->points;
         for (size_t i = 0; i < p.size(); ++i) {
-            handles.push_back({Grip::PolyCorner, CanvasOfLocal(node, p[i] + poly->offset),
-                               static_cast<int>(i)});
+            handles.push_back(
+                {Grip::PolyCorner, CanvasOfLocal(node, p[i] + poly->offset), static_cast<int>(i)});
             const Vec2 mid = (p[i] + p[(i + 1) % p.size()]) / 2 + poly->offset;
             handles.push_back({Grip::PolyEdge, CanvasOfLocal(node, mid), static_cast<int>(i)});
         }
@@ -123,8 +131,7 @@ void LevelTools::PointerDown(Vec2 at) {
     if (!grabbed) {
         // A press inside the selected node moves it; elsewhere it selects what is drawn there.
         const bool inside =
-            selected && selected != session_.LevelRoot() && selected->HasRect() &&
-            [&] {
+            selected && selected != session_.LevelRoot() && selected->HasRect() && [&] {
                 const Vec2 p = LocalOfCanvas(*selected, at);
                 const Vec2 lo = selected->RectMin(), hi = lo + selected->RectSize();
                 return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
@@ -240,14 +247,14 @@ void LevelTools::Preview(engine::Node& node, Vec2 at) {
         }
         case Grip::Radius:
             if (auto* circle = node.GetComponent<engine::CircleCollider2D>())
-                circle->radius =
-                    std::max(2.0f, Vec2::Distance(LocalOfCanvas(node, at), d.offset));
+                circle->radius = std::max(2.0f, Vec2::Distance(LocalOfCanvas(node, at), d.offset));
             break;
         case Grip::BoxSize:
             if (auto* box = node.GetComponent<engine::BoxCollider2D>()) {
                 const Vec2 p = LocalOfCanvas(node, at) - d.offset;
                 box->offset = d.offset;
-                box->size = {std::max(4.0f, 2 * std::fabs(p.x)), std::max(4.0f, 2 * std::fabs(p.y))};
+                box->size = {std::max(4.0f, 2 * std::fabs(p.x)),
+                             std::max(4.0f, 2 * std::fabs(p.y))};
             }
             break;
         case Grip::PolyCorner:
@@ -267,10 +274,10 @@ void LevelTools::Commit(engine::Node& node) {
             if (node.HasRect())
                 session_.SetRect(d.path, node.AnchoredPosition(), std::nullopt);
             else
-                session_.SetMember(d.path, "position",
-                                   Json::array({Number(node.LocalPosition().x),
-                                                Number(node.LocalPosition().y),
-                                                Number(node.LocalPosition().z)}));
+                session_.SetMember(
+                    d.path, "position",
+                    Json::array({Number(node.LocalPosition().x), Number(node.LocalPosition().y),
+                                 Number(node.LocalPosition().z)}));
             return;
         case Grip::Corner:
             session_.SetRect(d.path, node.AnchoredPosition(), node.SizeDelta());
@@ -407,20 +414,22 @@ void LevelTools::Draw(engine::GizmoLayer& layer, bool colliders) const {
                           kPassPoint);
         }
         if (auto* draw = dynamic_cast<DrawLevelControl*>(level)) {
-            const std::pair<engine::Collider2D*, const char*> areas[] = {
-                {draw->StartArea, "START"}, {draw->EndArea, "END"}};
+            const std::pair<engine::Collider2D*, const char*> areas[] = {{draw->StartArea, "START"},
+                                                                         {draw->EndArea, "END"}};
             for (const auto& [area, name] : areas)
                 if (area)
                     layer.Label(ToCanvas(area->GetNode().WorldPosition().xy()) + Vec2{0, 44}, name,
                                 kPassBox, 30, kWhite);
             if (draw->Hint)
-                if (const auto* line = draw->Hint->GetComponentInChildren<engine::LineRenderer>(true)) {
+                if (const auto* line =
+                        draw->Hint->GetComponentInChildren<engine::LineRenderer>(true)) {
                     const engine::Affine2 toWorld =
                         line->useWorldSpace ? engine::Affine2{} : line->GetNode().LocalToWorld();
                     std::vector<Vec2> points;
                     for (const Vec2& p : line->points) points.push_back(ToCanvas(toWorld.Apply(p)));
                     layer.Polyline(points, false, WithAlpha(kInk, 0.55f), 8);
-                    if (!points.empty()) layer.Label(points.front() + Vec2{0, 40}, "hint", kInk, 26, kWhite);
+                    if (!points.empty())
+                        layer.Label(points.front() + Vec2{0, 40}, "hint", kInk, 26, kWhite);
                 }
         }
         if (auto* move = dynamic_cast<MoveLevelControl*>(level); move && move->WinPoint) {
@@ -457,9 +466,10 @@ void LevelTools::Draw(engine::GizmoLayer& layer, bool colliders) const {
             }
             case Grip::Radius:
             case Grip::BoxSize:
-                layer.Handle(h.at, kHandleSize, LayerColour(node->GetComponent<engine::Collider2D>()
-                                                                ? node->GetComponent<engine::Collider2D>()->Layer()
-                                                                : 0),
+                layer.Handle(h.at, kHandleSize,
+                             LayerColour(node->GetComponent<engine::Collider2D>()
+                                             ? node->GetComponent<engine::Collider2D>()->Layer()
+                                             : 0),
                              kWhite);
                 break;
             case Grip::PolyCorner:

@@ -27,10 +27,10 @@ class EditorSession;
 class LevelTools {
   public:
     // Layer colours of the overlay (and of the editor's legend).
-    static constexpr engine::Color kPassPoint{0.910f, 0.416f, 0.122f, 1};  // orange
-    static constexpr engine::Color kPassBox{0.090f, 0.561f, 0.518f, 1};    // teal
-    static constexpr engine::Color kMoveItem{0.482f, 0.361f, 1.0f, 1};     // violet
-    static constexpr engine::Color kOtherLayer{0.557f, 0.533f, 0.639f, 1}; // grey
+    static constexpr engine::Color kPassPoint{0.910f, 0.416f, 0.122f, 1};   // orange
+    static constexpr engine::Color kPassBox{0.090f, 0.561f, 0.518f, 1};     // teal
+    static constexpr engine::Color kMoveItem{0.482f, 0.361f, 1.0f, 1};      // violet
+    static constexpr engine::Color kOtherLayer{0.557f, 0.533f, 0.639f, 1};  // grey
     static constexpr engine::Color kSelection{0.910f, 0.416f, 0.122f, 1};
     static constexpr float kHandleSize = 24;  // canvas units
 

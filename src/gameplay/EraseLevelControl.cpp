@@ -3,8 +3,8 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/render/Graphic.h"
 #include "engine/scene/Node.h"
-#include "gameplay/UserControl.h"
 #include "gameplay/BaseLevelCompleteAnim.h"
+#include "gameplay/UserControl.h"
 
 void EraseLevelControl::OnLevelStart() {
     SetShown(Hint, false);

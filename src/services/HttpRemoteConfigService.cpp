@@ -38,8 +38,7 @@ HttpRemoteConfigService::ParseJob HttpRemoteConfigService::ParseAway(std::string
     });
     // The worker touches only what it is given: the text, and the observer it shares.
     ParseJob job = std::async(std::launch::async, [text = std::move(text), wantStoredForm,
-                                                   observer = parseObserver_,
-                                                   main = mainThread_] {
+                                                   observer = parseObserver_, main = mainThread_] {
                        auto parsed = std::make_shared<Parsed>();
                        parsed->doc = ParseDocument(text, &parsed->why);
                        if (parsed->doc && wantStoredForm)

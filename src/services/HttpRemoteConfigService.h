@@ -71,7 +71,6 @@ class HttpRemoteConfigService : public RemoteConfigService {
     // than what was accepted.
     static std::string StoredForm(const nlohmann::json& doc, const std::string& accepted);
 
-
   private:
     // A document parsed on a worker: its values (or why not) and the form to store it in.
     struct Parsed {
@@ -98,8 +97,8 @@ class HttpRemoteConfigService : public RemoteConfigService {
     mutable nlohmann::json active_ = nlohmann::json::object();
     mutable std::optional<ParseJob> storeJob_;
     std::optional<nlohmann::json> fetched_;
-    std::string fetchedStored_;  // how the fetched document is stored once activated
-    std::vector<ParseJob> jobs_;   // every parse started; waited for on destruction
+    std::string fetchedStored_;   // how the fetched document is stored once activated
+    std::vector<ParseJob> jobs_;  // every parse started; waited for on destruction
     std::thread::id mainThread_ = std::this_thread::get_id();
     ParseObserver parseObserver_;  // set once, before any worker starts
     LastFetchStatus lastFetch_ = LastFetchStatus::Pending;

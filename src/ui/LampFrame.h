@@ -34,7 +34,6 @@ class LampFrame : public engine::Component {
     }
 
   private:
-
     static int StoredLamp(int fallback);
     void ShowCount(int count);
     void FlyToIcon(engine::Node* lamp);

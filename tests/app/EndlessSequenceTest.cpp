@@ -124,8 +124,8 @@ TEST_P(EndlessSequenceTest, EveryLevelIsWonInOrderThroughTheGameplayScreen) {
 
     const LongestRun run = LongestRunOfOneKind(kinds);
     EXPECT_LE(run.length, 3u) << run.length << " levels of kind "
-                              << LevelTypeName(kinds[run.endsAt - 1]) << " in a row, ending at place "
-                              << run.endsAt;
+                              << LevelTypeName(kinds[run.endsAt - 1])
+                              << " in a row, ending at place " << run.endsAt;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, EndlessSequenceTest, ::testing::Bool(),

@@ -107,7 +107,8 @@ class EraseWindow {
             if (!Do(moves)) return ::testing::AssertionFailure() << "no mouse";
             if (!WaitForCount(game_, "NumPointPass", ++passes_))
                 return ::testing::AssertionFailure()
-                       << "checkpoint " << i + 1 << " was not counted\n" << game_.seen;
+                       << "checkpoint " << i + 1 << " was not counted\n"
+                       << game_.seen;
         }
         if (!Do("xdotool mouseup 1")) return ::testing::AssertionFailure() << "no mouse";
         if (!WaitForCount(game_, "ResumeTutorial", ++releases_))

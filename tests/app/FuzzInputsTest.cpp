@@ -39,7 +39,8 @@ std::vector<fs::path> FilesUnder(const fs::path& dir, const std::string& extensi
     std::vector<fs::path> files;
     std::error_code ec;
     for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
-        if (entry.is_regular_file() && (extension.empty() || entry.path().extension() == extension) &&
+        if (entry.is_regular_file() &&
+            (extension.empty() || entry.path().extension() == extension) &&
             entry.path().filename() != "README.md")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
@@ -68,8 +69,8 @@ TEST(FuzzInputsTest, EveryTemplateThatOnceFailedToDrawIsDrawnWithinBounds) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         const std::string bytes = ReadAll(file);
-        EXPECT_LE(fuzzing::RunTemplate(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                       bytes.size(), true),
+        EXPECT_LE(fuzzing::RunTemplate(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                       true),
                   fuzzing::kMaxPictureScreens);
     }
 }

@@ -94,9 +94,9 @@ TEST(GameRunTest, AStartOnAFullDiskKeepsTheProgress) {
 
         const RunResult full = RunLamplit("--headless --frames 120 " + data);
         check.Expect(full.exitCode == 0, "the game plays on a full disk\n" + full.output);
-        check.Expect(full.output.find("playing this session on a copy in memory") !=
-                         std::string::npos,
-                     "one line says so\n" + full.output);
+        check.Expect(
+            full.output.find("playing this session on a copy in memory") != std::string::npos,
+            "one line says so\n" + full.output);
         check.Expect(full.output.find("moved it to") == std::string::npos,
                      "nothing is moved aside\n" + full.output);
 
@@ -138,8 +138,8 @@ TEST(GameRunTest, PrintPrefsReadsWithoutChangingAnythingOrSaysWhyNot) {
     EXPECT_EQ(prefs.output, "Lamp=777\nNote=line\\nbreak\n");
     EXPECT_TRUE(listing() == before) << "the folder changed";
 
-    std::ofstream(dir.path / "prefs.db", std::ios::trunc) << "not a database at all, " +
-                                                                 std::string(4096, 'x');
+    std::ofstream(dir.path / "prefs.db", std::ios::trunc)
+        << "not a database at all, " + std::string(4096, 'x');
     std::filesystem::remove(dir.path / "prefs.db-wal");
     const std::string damaged = listing();
     const RunResult refused = RunLamplit(data + " --print-prefs");
@@ -150,7 +150,8 @@ TEST(GameRunTest, PrintPrefsReadsWithoutChangingAnythingOrSaysWhyNot) {
     EXPECT_TRUE(listing() == damaged) << "the damaged file must wait for the game";
 
     TempDir empty;
-    const RunResult none = RunLamplit("--print-prefs --data-dir '" + (empty.path / "new").string() + "'");
+    const RunResult none =
+        RunLamplit("--print-prefs --data-dir '" + (empty.path / "new").string() + "'");
     EXPECT_EQ(none.exitCode, 0);
     EXPECT_FALSE(std::filesystem::exists(empty.path / "new"));
 }

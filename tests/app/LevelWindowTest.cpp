@@ -172,7 +172,8 @@ TEST(LevelWindowTest, TheMousePlaysFromHomeThroughLevelOneToTheNextPopup) {
     ASSERT_TRUE(mouse.WaitGameSeconds(0.2)) << mouse.Problem();
     if (game.seen.find("Displayed app open ad") != std::string::npos) {
         ASSERT_TRUE(TapUntil(mouse, game, adClose, "Closed app open ad", 15))
-            << mouse.Problem() << "\n" << game.seen;
+            << mouse.Problem() << "\n"
+            << game.seen;
     }
     ASSERT_TRUE(mouse.WaitGameSeconds(0.8) && mouse.Tap(plan.play)) << mouse.Problem();
     ASSERT_TRUE(game.WaitFor("OpenUI GameplayPanel")) << game.seen;
@@ -180,8 +181,8 @@ TEST(LevelWindowTest, TheMousePlaysFromHomeThroughLevelOneToTheNextPopup) {
     for (const PlannedTouch& touch : plan.level1) ASSERT_TRUE(mouse.Play(touch)) << mouse.Problem();
     ASSERT_TRUE(game.WaitFor("OnWinEndless")) << game.seen;
     // An interstitial may come first: its close button sits at the top right once it counts down.
-    ASSERT_TRUE(TapUntil(mouse, game, adClose, "OpenUI NextPopup", 15))
-        << mouse.Problem() << "\n" << game.seen;
+    ASSERT_TRUE(TapUntil(mouse, game, adClose, "OpenUI NextPopup", 15)) << mouse.Problem() << "\n"
+                                                                        << game.seen;
     ASSERT_TRUE(mouse.WaitGameSeconds(0.8) && mouse.Tap(plan.next)) << mouse.Problem();
     EXPECT_TRUE(game.WaitFor("Levels/Level2", 5000)) << "the next button opens level 2";
     game.Stop();

@@ -97,7 +97,9 @@ class Monkey {
         for (double t = 0; t < seconds && fault_.empty(); t += kFrame) Frame();
     }
 
-    double Uniform(double lo, double hi) { return std::uniform_real_distribution<>(lo, hi)(random_); }
+    double Uniform(double lo, double hi) {
+        return std::uniform_real_distribution<>(lo, hi)(random_);
+    }
     int Below(int n) { return std::uniform_int_distribution<>(0, n - 1)(random_); }
     engine::Vec2 AnyPoint() {
         return {static_cast<float>(Uniform(-540, 540)), static_cast<float>(Uniform(-960, 960))};
@@ -114,9 +116,8 @@ class Monkey {
     std::vector<engine::Button*> Buttons() {
         std::vector<engine::Button*> out;
         for (const auto& root : rig_.tw->Roots()) root->GetComponentsInChildren(out);
-        std::erase_if(out, [](engine::Button* b) {
-            return !b->Interactable() || !b->IsActiveAndEnabled();
-        });
+        std::erase_if(
+            out, [](engine::Button* b) { return !b->Interactable() || !b->IsActiveAndEnabled(); });
         return out;
     }
 
@@ -125,7 +126,8 @@ class Monkey {
         if (roll < 38) {
             auto buttons = Buttons();
             if (buttons.empty()) return Idle();
-            engine::Button* b = buttons[static_cast<size_t>(Below(static_cast<int>(buttons.size())))];
+            engine::Button* b =
+                buttons[static_cast<size_t>(Below(static_cast<int>(buttons.size())))];
             Note("tap button " + b->GetNode().Name());
             TapAt(JourneyRig::At(b->GetNode()));
         } else if (roll < 50) {
@@ -161,7 +163,8 @@ class Monkey {
             // Mostly forward by whole days; sometimes the player sets the clock back a day.
             const int days = Below(8) == 0 ? -1 : 1 + Below(3);
             const double hours = Uniform(-6, 6);
-            Note("wall clock " + std::to_string(days) + " days " + std::to_string(int(hours)) + " h");
+            Note("wall clock " + std::to_string(days) + " days " + std::to_string(int(hours)) +
+                 " h");
             rig_.tw.clock.Advance(days * 86400.0 + hours * 3600.0);
             Frame();
         } else if (roll < 92) {
@@ -185,9 +188,10 @@ class Monkey {
     }
     void Drag() {
         engine::Vec2 p = AnyPoint();
-        const engine::Vec2 to = Below(3) == 0 ? AnyPoint()
-                                              : p + engine::Vec2{static_cast<float>(Uniform(-300, 300)),
-                                                                 static_cast<float>(Uniform(-600, 600))};
+        const engine::Vec2 to = Below(3) == 0
+                                    ? AnyPoint()
+                                    : p + engine::Vec2{static_cast<float>(Uniform(-300, 300)),
+                                                       static_cast<float>(Uniform(-600, 600))};
         const int steps = 2 + Below(30);
         Note("drag " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) + " to " +
              std::to_string(int(to.x)) + "," + std::to_string(int(to.y)) + " in " +
@@ -269,7 +273,8 @@ class Monkey {
                                std::to_string(g->curLevelIndex));
         }
         if (DynamicDataControl* d = DynamicDataControl::Ins) {
-            if (d->Lamp() < 0) fault_ = "the lamp count went negative: " + std::to_string(d->Lamp());
+            if (d->Lamp() < 0)
+                fault_ = "the lamp count went negative: " + std::to_string(d->Lamp());
             if (d->CurLevel() < 0 || (d->totalLevelNum > 0 && d->CurLevel() > d->totalLevelNum))
                 fault_ = "the reached level is out of range: " + std::to_string(d->CurLevel());
         }
@@ -306,11 +311,11 @@ void RunMonkey(uint64_t seed, double seconds) {
     std::cout << "[ monkey   ] seed " << seed << ": " << monkey.Frames() << " frames; screens "
               << Join(monkey.ScreensSeen()) << "; levels " << Join(monkey.LevelsSeen())
               << std::endl;
-    EXPECT_TRUE(fault.empty()) << "seed " << seed << ": " << fault
-                               << "\nreplay: LAMPLIT_MONKEY_SEED=" << seed
-                               << " LAMPLIT_MONKEY_SECONDS=" << seconds
-                               << " lamplit_tests --gtest_filter='MonkeyOnDemandTest.*'\nlast actions:\n"
-                               << monkey.LastActions();
+    EXPECT_TRUE(fault.empty())
+        << "seed " << seed << ": " << fault << "\nreplay: LAMPLIT_MONKEY_SEED=" << seed
+        << " LAMPLIT_MONKEY_SECONDS=" << seconds
+        << " lamplit_tests --gtest_filter='MonkeyOnDemandTest.*'\nlast actions:\n"
+        << monkey.LastActions();
 }
 
 std::optional<uint64_t> EnvSeed() {

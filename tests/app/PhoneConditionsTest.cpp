@@ -66,9 +66,9 @@ void RunHomeAndLevelOne(const std::filesystem::path& out, const std::string& env
                         const std::string& flags, std::vector<testing_support::RunResult>& runs) {
     std::filesystem::create_directories(out);
     const std::string data = " --data-dir '" + (out / "data").string() + "'";
-    runs.push_back(RunLamplit("--headless --frames 420 --seed 7 --screenshot '" +
-                                  Shots(out, "home") + "'" + data + flags,
-                              env));
+    runs.push_back(RunLamplit(
+        "--headless --frames 420 --seed 7 --screenshot '" + Shots(out, "home") + "'" + data + flags,
+        env));
     runs.push_back(RunLamplit("--level 1 --headless --frames 60 --seed 7 --screenshot '" +
                                   Shots(out, "level1") + "'" + data + flags,
                               env));
@@ -99,7 +99,8 @@ TEST(PhoneConditionsTest, EveryAssetComesThroughTheReader) {
         rig.tw->GetResources().SetReader(packed, "/nowhere/assets");
         fromPack = HomeAndLevelOne(rig);
         EXPECT_EQ(rig.log.CountAt(engine::LogLevel::Error), 0) << rig.log.Text();
-        for (const char* fault : {"no file", "not found", "cannot be read", "not in the emoji atlas"})
+        for (const char* fault :
+             {"no file", "not found", "cannot be read", "not in the emoji atlas"})
             EXPECT_FALSE(rig.log.HasContaining(fault)) << fault << "\n" << rig.log.Text();
     }
     ASSERT_EQ(fromFolder.size(), fromPack.size());
@@ -156,8 +157,8 @@ TEST(PhoneConditionsTest, TheGamePlaysAsAPhoneMeetsIt) {
             !testing_support::MountReadOnly(assets, why))
             check.Skip(why);
         // SDL's preferred folder on Linux follows XDG_DATA_HOME; on a phone it is the app's own.
-        const std::string env = "env -u HOME -u LAMPLIT_FONT_DIR XDG_DATA_HOME='" +
-                                appFolder.string() + "'";
+        const std::string env =
+            "env -u HOME -u LAMPLIT_FONT_DIR XDG_DATA_HOME='" + appFolder.string() + "'";
         const std::string flags = " --phone --assets '" + assets.string() + "'";
         for (const char* shot : {"home", "level1"}) {
             const bool home = std::string(shot) == "home";
@@ -175,10 +176,10 @@ TEST(PhoneConditionsTest, TheGamePlaysAsAPhoneMeetsIt) {
                              run.output.find("HOME") == std::string::npos &&
                              run.output.find("Font") == std::string::npos,
                          "nothing is missed\n" + run.output);
-            const double share = DifferingShare(Shots(dir.path / "desktop", shot), Shots(dir.path, shot));
-            check.Expect(share < kSameShare,
-                         std::string(shot) + " differs from the desktop's in " +
-                             std::to_string(share * 100) + "%");
+            const double share =
+                DifferingShare(Shots(dir.path / "desktop", shot), Shots(dir.path, shot));
+            check.Expect(share < kSameShare, std::string(shot) + " differs from the desktop's in " +
+                                                 std::to_string(share * 100) + "%");
         }
         check.Expect(std::filesystem::exists(appFolder / "lamplit/prefs.db"), "progress is saved");
     }));

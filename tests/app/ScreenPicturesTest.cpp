@@ -54,7 +54,8 @@ double Contrast(engine::Color a, engine::Color b) {
 std::string Hex(engine::Color c) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<int>(std::lround(c.r * 255)),
-                  static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255)));
+                  static_cast<int>(std::lround(c.g * 255)),
+                  static_cast<int>(std::lround(c.b * 255)));
     return text;
 }
 
@@ -67,8 +68,8 @@ struct Box {
 };
 Box BoxOf(const engine::Node& node) {
     const engine::Vec2 a = engine::Input::WorldToCanvas(node.LocalToWorld().Apply(node.RectMin()));
-    const engine::Vec2 b = engine::Input::WorldToCanvas(
-        node.LocalToWorld().Apply(node.RectMin() + node.RectSize()));
+    const engine::Vec2 b =
+        engine::Input::WorldToCanvas(node.LocalToWorld().Apply(node.RectMin() + node.RectSize()));
     return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
 }
 
@@ -96,14 +97,13 @@ std::vector<std::string> DimLabels(engine::World& world) {
                 for (const engine::Image* f : faces)
                     if (BoxOf(f->GetNode()).Holds(at)) face = f;
                 // A thick enough outline is the label's edge: it stands out by that instead.
-                const bool byOutline =
-                    face && label->outlineWidth >= 3 &&
-                    Contrast(label->outlineColor, face->GetColor()) >= 3;
+                const bool byOutline = face && label->outlineWidth >= 3 &&
+                                       Contrast(label->outlineColor, face->GetColor()) >= 3;
                 if (face && !byOutline && Contrast(label->GetColor(), face->GetColor()) < 3)
-                    problems.push_back("\"" + label->GetText() + "\" in " + Hex(label->GetColor()) +
-                                       " on " + Hex(face->GetColor()) + " (" +
-                                       face->GetNode().Name() + "): " +
-                                       std::to_string(Contrast(label->GetColor(), face->GetColor())));
+                    problems.push_back(
+                        "\"" + label->GetText() + "\" in " + Hex(label->GetColor()) + " on " +
+                        Hex(face->GetColor()) + " (" + face->GetNode().Name() +
+                        "): " + std::to_string(Contrast(label->GetColor(), face->GetColor())));
             }
             for (const auto& child : node.Children()) visit(*child);
         };
@@ -134,7 +134,8 @@ void ExpectLikeReference(const engine::PixelImage& image, const std::filesystem:
     const std::string actual = name + ".actual.png";
     image.SavePng(actual);
     ADD_FAILURE() << name << " differs from " << reference << " in " << diff.differingShare * 100
-                  << " % of its pixels (mean difference " << diff.meanAbsolute << "/255); the frame "
+                  << " % of its pixels (mean difference " << diff.meanAbsolute
+                  << "/255); the frame "
                   << "is in " << actual << ". If the change is meant, run with "
                   << "LAMPLIT_UPDATE_REFERENCES=1 to record it.";
 }
@@ -300,9 +301,9 @@ TEST(LampCounterPicturesTest, EveryCounterFitsAnyBalanceOnOneLine) {
                 const engine::PixelImage image = testing_support::RenderFrame(*rig.tw, out);
                 for (const auto& o : out.GetRenderer()->TextOverflows())
                     if (o.node == "Count")
-                        ADD_FAILURE() << screen << ": \"" << o.text << "\" is " << o.drawn.x
-                                      << " x " << o.drawn.y << " in a box of " << o.box.x << " x "
-                                      << o.box.y;
+                        ADD_FAILURE()
+                            << screen << ": \"" << o.text << "\" is " << o.drawn.x << " x "
+                            << o.drawn.y << " in a box of " << o.box.x << " x " << o.box.y;
             }
         };
         rig.ReachHome();

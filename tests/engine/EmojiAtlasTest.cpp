@@ -61,8 +61,8 @@ std::vector<std::string> MissingFromAtlas(const emojiscan::Uses& uses,
     std::vector<std::string> missing;
     for (const auto& [sequence, files] : uses) {
         if (index.Find(sequence)) continue;
-        std::string line = "the emoji \"" + sequence + "\" (" + emojiscan::CodePoints(sequence) +
-                           ") used by";
+        std::string line =
+            "the emoji \"" + sequence + "\" (" + emojiscan::CodePoints(sequence) + ") used by";
         for (const auto& file : files) line += " " + file;
         missing.push_back(line +
                           " is not in the emoji atlas: run tools/make-emoji-atlas.sh and commit "
@@ -109,9 +109,9 @@ TEST(EmojiAtlasTest, TheScanFindsTheEmojiTheRendererWouldAskFor) {
         {"emoji:🐱", {"🐱"}},
         {"emoji:🏴‍☠️", {"🏴‍☠️"}},
         {"So hot! 🥵", {"🥵"}},
-        {"Yum! 😄", {}},                  // the text font has this face itself
-        {"➡️ 🪣", {"➡️", "🪣"}},          // an arrow the text font has, asked for as emoji
-        {"NEXT  ▶", {}},                  // drawn by the text font
+        {"Yum! 😄", {}},                       // the text font has this face itself
+        {"➡️ 🪣", {"➡️", "🪣"}},  // an arrow the text font has, asked for as emoji
+        {"NEXT  ▶", {}},                      // drawn by the text font
         {"A swimmer 🏊‍♀️!", {"🏊‍♀️"}},  // one sequence, joiner and all
         {"Lamp", {}},
         {"emoji:", {}},
@@ -132,7 +132,8 @@ TEST(EmojiAtlasTest, ANewEmojiIsNamedWithItsFile) {
         << R"({"name": "Level99", "components": [{"type": "Image", "sprite": "emoji:🦄"},
               {"type": "Text", "text": "Honk 🪿", "bold": true}, {"type": "Image", "sprite": "emoji:🐱"}]})";
     std::ofstream(dir.path / "src/menus/Toast.cpp")
-        << "// 🦩 in a comment\nconst char* kToast = \"Well done 🦚\"; /* 🦜 */ char q = '\"';\n";
+        << "// 🦩 in a comment\nconst char* kToast = \"Well done 🦚\"; /* 🦜 */ char q = "
+           "'\"';\n";
     std::vector<std::string> problems;
     const auto uses =
         emojiscan::ScanGame(dir.path / "assets", dir.path / "src", fonts.Covers(), problems);

@@ -68,10 +68,9 @@ TEST_F(InputTest, TheTraceLogsEachFramesTouchAndTheClock) {
         if (line.text.rfind("Touch ", 0) == 0) touches.push_back(line.text);
         clocks += line.text.rfind("Clock ", 0) == 0;
     }
-    EXPECT_EQ(touches, (std::vector<std::string>{"Touch Began 10 -21 at 0.017",
-                                                 "Touch Moved 40 5 at 0.033",
-                                                 "Touch Stationary 40 5 at 0.050",
-                                                 "Touch Ended 41 6 at 0.067"}));
+    EXPECT_EQ(touches, (std::vector<std::string>{
+                           "Touch Began 10 -21 at 0.017", "Touch Moved 40 5 at 0.033",
+                           "Touch Stationary 40 5 at 0.050", "Touch Ended 41 6 at 0.067"}));
     // A tenth of a second apart over 15 frames (0.25 s).
     EXPECT_GE(clocks, 2) << log.Text();
     EXPECT_LE(clocks, 3) << log.Text();

@@ -8,9 +8,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
-#include "engine/scene/internal/InstantiationGuard.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Template.h"
+#include "engine/scene/internal/InstantiationGuard.h"
 #include "support/TestWorld.h"
 
 using testing_support::TestWorld;
@@ -37,8 +37,8 @@ struct Spawner : engine::Component {
 
 std::string SpawnerTemplate(const std::string& name, const std::string& spawns,
                             const std::string& when) {
-    return R"({"name": ")" + name + R"(", "components": [{"type": "Spawner", "path": ")" +
-           spawns + R"(", "when": ")" + when + R"("}]})";
+    return R"({"name": ")" + name + R"(", "components": [{"type": "Spawner", "path": ")" + spawns +
+           R"(", "when": ")" + when + R"("}]})";
 }
 
 int CountNamed(const engine::Node& node, const std::string& name) {
@@ -80,7 +80,8 @@ TEST_F(InstantiationGuardTest, ATemplateThatContainsItselfIsBuiltOnceWithOneLogL
         {"itself, at once from its created hook", {{"A", "A"}}, "created"},
         {"itself, a frame later from its first-active hook", {{"A", "A"}}, "firstActive"},
         {"itself through another, at once", {{"A", "B"}, {"B", "A"}}, "created"},
-        {"itself through two others, a frame later", {{"A", "B"}, {"B", "C"}, {"C", "A"}},
+        {"itself through two others, a frame later",
+         {{"A", "B"}, {"B", "C"}, {"C", "A"}},
          "firstActive"},
     };
     for (const Cycle& cycle : cycles) {

@@ -441,7 +441,11 @@ TEST_F(Physics2DTest, AProbeRightAfterAChangeSeesTheChange) {
          {2, 0},
          {0, 0},
          circle},
-        {"radius grown", [&] { circle->radius = 200; }, {2 + 180 / 192.0f, 0}, {0, 0}, circle,
+        {"radius grown",
+         [&] { circle->radius = 200; },
+         {2 + 180 / 192.0f, 0},
+         {0, 0},
+         circle,
          true},
         {"offset moved",
          [&] {
@@ -496,8 +500,9 @@ TEST_F(Physics2DTest, ManyProbesInAFrameSeeEveryMoveBetweenThem) {
     Node* group = Child("Group", {0, 0});
     std::vector<CircleCollider2D*> still;
     for (int i = 0; i < 50; ++i)
-        still.push_back(AddCollider<CircleCollider2D>(
-            Child("Still", {static_cast<float>(i % 10) * 100 - 450, static_cast<float>(i / 10) * 100}, group)));
+        still.push_back(AddCollider<CircleCollider2D>(Child(
+            "Still", {static_cast<float>(i % 10) * 100 - 450, static_cast<float>(i / 10) * 100},
+            group)));
     for (auto* c : still) c->radius = 20;
     auto* item = Circle("Item", {0, -600}, 30);
     auto* off = Circle("Off", {300, -600}, 30);
@@ -511,10 +516,24 @@ TEST_F(Physics2DTest, ManyProbesInAFrameSeeEveryMoveBetweenThem) {
         Collider2D* expected;
     };
     const Move moves[] = {
-        {"dragged", [&] { item->GetNode().SetLocalPosition({200, -700, 0}); }, {200, -700}, item},
-        {"the group slid", [&] { group->SetLocalPosition({0, 300, 0}); }, {-450, 300}, still[0]},
+        {"dragged",
+         [&] {
+             item->GetNode().SetLocalPosition({200, -700, 0});
+         },
+         {200, -700},
+         item},
+        {"the group slid",
+         [&] {
+             group->SetLocalPosition({0, 300, 0});
+         },
+         {-450, 300},
+         still[0]},
         {"the group turned half round",
-         [&] { group->SetLocalEuler({0, 0, 180}); }, {450, 300}, still[0]},
+         [&] {
+             group->SetLocalEuler({0, 0, 180});
+         },
+         {450, 300},
+         still[0]},
         {"given another parent", [&] { item->GetNode().SetParent(shelf); }, {200, -1000}, item},
         {"moved while switched off, then on",
          [&] {
@@ -523,9 +542,14 @@ TEST_F(Physics2DTest, ManyProbesInAFrameSeeEveryMoveBetweenThem) {
              EXPECT_EQ(Physics().OverlapPoint(W({-300, -800}), kAll), nullptr);
              off->SetEnabled(true);
          },
-         {-300, -800}, off},
-        {"laid out anew", [&] { off->GetNode().Layout().anchoredPosition = {-200, -900}; },
-         {-200, -900}, off},
+         {-300, -800},
+         off},
+        {"laid out anew",
+         [&] {
+             off->GetNode().Layout().anchoredPosition = {-200, -900};
+         },
+         {-200, -900},
+         off},
     };
     const int64_t frame = tw->GetClock().FrameCount();
     for (const Move& m : moves) {
@@ -843,8 +867,10 @@ TEST_F(Physics2DTest, CollidersGoingInAnyOrderLeaveExactlyTheLivingToTheProbes) 
     for (const auto& round : rounds) {
         std::vector<Collider2D*> keep;
         for (size_t i = 0; i < living.size(); ++i) {
-            if (i % round[1] == round[0] % round[1]) living[i]->GetNode().Destroy();
-            else keep.push_back(living[i]);
+            if (i % round[1] == round[0] % round[1])
+                living[i]->GetNode().Destroy();
+            else
+                keep.push_back(living[i]);
         }
         tw.Step();
         for (int i = 0; i < 3; ++i) keep.push_back(Circle("New", {0, 0}, 50));

@@ -643,7 +643,8 @@ TEST_F(PrefStoreTest, FullDiskNeverCostsTheSave) {
                          "one line for the whole spell\n" + log.Text());
             fs::remove(disk / "filler2");
             store->SetInt("Lamp", 800);
-            check.Expect(log.CountAt(LogLevel::Error) == 1, "nothing more once saved\n" + log.Text());
+            check.Expect(log.CountAt(LogLevel::Error) == 1,
+                         "nothing more once saved\n" + log.Text());
         }
         auto store = PrefStore::Open(file);
         check.Expect(store->GetInt("Lamp") == 800, "the last change is on disk");
@@ -661,8 +662,8 @@ struct ReadOnlyCase {
 
 bool MakeReadOnlyFile(const fs::path& dir, std::string& why) {
     if (!testing_support::BecomePlainUser(dir, why)) return false;
-    fs::permissions(dir / "prefs.db", fs::perms::owner_read | fs::perms::group_read |
-                                          fs::perms::others_read,
+    fs::permissions(dir / "prefs.db",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::replace);
     why = "the file stays writable to this user";
     return !std::ofstream(dir / "prefs.db", std::ios::app);
@@ -670,9 +671,9 @@ bool MakeReadOnlyFile(const fs::path& dir, std::string& why) {
 
 bool MakeReadOnlyFolder(const fs::path& dir, std::string& why) {
     if (!testing_support::BecomePlainUser(dir, why)) return false;
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read |
-                             fs::perms::others_exec,
+    fs::permissions(dir,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
     why = "the folder stays writable to this user";
     return !std::ofstream(dir / "probe");
@@ -758,8 +759,7 @@ TEST_F(PrefStoreTest, CopyIsSavedOnceTheFileCanBeWrittenAndNeverOverAnotherWrite
         fs::permissions(file_, readWrite, fs::perm_options::replace);
         PrefStore::Open(file_)->SetInt("Lamp", 900);
         copy->SetInt("Lamp", 801);
-        check.Expect(!copy->IsDurable() && copy->GetInt("Lamp") == 801,
-                     "the copy stays in memory");
+        check.Expect(!copy->IsDurable() && copy->GetInt("Lamp") == 801, "the copy stays in memory");
         copy.reset();
         check.Expect(log.CountAt(LogLevel::Error) == 2 && log.HasContaining("changed on disk"),
                      "a second line says why it is not saved\n" + log.Text());
@@ -850,8 +850,8 @@ TEST_F(PrefStoreTest, KilledAtRandomMomentsKeepsEveryCommittedValue) {
                     ++n;
                     // In this order, so that after any kill Counter >= Note >= Ratio >= Counter-1.
                     store->SetInt("Counter", n);
-                    store->SetString("Note", std::to_string(n) +
-                                                 std::string(childRandom() % 3000, 'n'));
+                    store->SetString("Note",
+                                     std::to_string(n) + std::string(childRandom() % 3000, 'n'));
                     store->SetFloat("Ratio", static_cast<float>(n));
                     if (n % 4 == 0) store->DeleteKey("Scratch");
                     if (n % 4 == 2) store->SetString("Scratch", std::string(5000, 's'));

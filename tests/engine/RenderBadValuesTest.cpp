@@ -177,35 +177,53 @@ TEST_F(RenderBadValuesTest, HugeButFiniteGeometryIsClippedToTheScreen) {
         image->GetNode().SetLocalEuler({0, 0, degrees});
     };
     const Case cases[] = {
-        {"rectangle far below the screen", [&](RenderBadValuesTest& t) { far(t, "", 0); },
-         {0, 0}, kCream},
+        {"rectangle far below the screen",
+         [&](RenderBadValuesTest& t) { far(t, "", 0); },
+         {0, 0},
+         kCream},
         {"rectangle far above the screen",
          [&](RenderBadValuesTest& t) {
              far(t, "", 0);
              t.canvas->Child(0)->SetAnchoredPosition({0, 1e13f});
          },
-         {0, 0}, kCream},
+         {0, 0},
+         kCream},
         {"rounded card far below the screen",
-         [&](RenderBadValuesTest& t) { far(t, "shape:roundrect", 0); }, {0, 0}, kCream},
+         [&](RenderBadValuesTest& t) { far(t, "shape:roundrect", 0); },
+         {0, 0},
+         kCream},
         {"turned card far below the screen",
-         [&](RenderBadValuesTest& t) { far(t, "shape:roundrect", 30); }, {0, 0}, kCream},
+         [&](RenderBadValuesTest& t) { far(t, "shape:roundrect", 30); },
+         {0, 0},
+         kCream},
         {"turned sector far below the screen",
-         [&](RenderBadValuesTest& t) { far(t, "shape:sector", 30); }, {0, 0}, kCream},
+         [&](RenderBadValuesTest& t) { far(t, "shape:sector", 30); },
+         {0, 0},
+         kCream},
         {"turned rectangle far larger than the screen covers it",
-         [&](RenderBadValuesTest& t) { huge(t, "", 30); }, {300, -500}, kRed},
+         [&](RenderBadValuesTest& t) { huge(t, "", 30); },
+         {300, -500},
+         kRed},
         {"turned card far larger than the screen covers it",
-         [&](RenderBadValuesTest& t) { huge(t, "shape:roundrect", 30); }, {-300, 500}, kRed},
+         [&](RenderBadValuesTest& t) { huge(t, "shape:roundrect", 30); },
+         {-300, 500},
+         kRed},
         {"ring far larger than the screen shows its inside",
-         [&](RenderBadValuesTest& t) { huge(t, "shape:ring", 0); }, {0, 0}, kCream},
+         [&](RenderBadValuesTest& t) { huge(t, "shape:ring", 0); },
+         {0, 0},
+         kCream},
         {"sector far larger than the screen covers its part",
-         [&](RenderBadValuesTest& t) { huge(t, "shape:sector", 0); }, {400, 100}, kRed},
+         [&](RenderBadValuesTest& t) { huge(t, "shape:sector", 0); },
+         {400, 100},
+         kRed},
         {"turned picture far larger than the screen covers it",
          [&](RenderBadValuesTest& t) {
              Image* image = t.Picture({1e12f, 1e12f}, "emoji:✅");
              image->color = {1, 1, 1, 1};
              image->GetNode().SetLocalEuler({0, 0, 30});
          },
-         {0, 0}, Rgb{0, 0, 0}},  // not cream: see below
+         {0, 0},
+         Rgb{0, 0, 0}},  // not cream: see below
         // A mask whose rectangle runs from the top of the screen to far below it clips nothing
         // on screen away.
         {"mask reaching far below the screen",
@@ -219,7 +237,8 @@ TEST_F(RenderBadValuesTest, HugeButFiniteGeometryIsClippedToTheScreen) {
              inside->Layout().pivot = {0.5f, 1};
              inside->AddComponent<Image>()->color = kRedTint;
          },
-         {0, 900}, kRed},
+         {0, 900},
+         kRed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,11 +276,22 @@ TEST_F(RenderBadValuesTest, PicturesAndTextsScaledPastTheScreenCostAFewScreens) 
         label->alignment = engine::TextAnchor::MiddleCenter;
     };
     const Case cases[] = {
-        {"mirrored picture", [&](RenderBadValuesTest& t) { giant(t, {-1, 1}, 0); }},
-        {"upside-down picture", [&](RenderBadValuesTest& t) { giant(t, {1, -1}, 0); }},
-        {"turned picture", [&](RenderBadValuesTest& t) { giant(t, {1, 1}, 30); }},
+        {"mirrored picture",
+         [&](RenderBadValuesTest& t) {
+             giant(t, {-1, 1}, 0);
+         }},
+        {"upside-down picture",
+         [&](RenderBadValuesTest& t) {
+             giant(t, {1, -1}, 0);
+         }},
+        {"turned picture",
+         [&](RenderBadValuesTest& t) {
+             giant(t, {1, 1}, 30);
+         }},
         {"word in a canvas scaled thirty times tall",
-         [&](RenderBadValuesTest& t) { tallCanvas(t, t.Label({1e6f, 300}, "?")); }},
+         [&](RenderBadValuesTest& t) {
+             tallCanvas(t, t.Label({1e6f, 300}, "?"));
+         }},
         {"outlined words in a canvas scaled thirty times tall",
          [&](RenderBadValuesTest& t) {
              engine::Text* label = t.Label({1e6f, 300}, "Back to the lamp");

@@ -65,7 +65,10 @@ TEST(ShapeRasterTest, EachShapeCoversItsAreaWithSoftEdges) {
          },
          kPi * 100 * 100 * 2 / 3},
         {"triangle", ShapeKind::Polygon,
-         [](Image& i) { i.points = {{-100, -100}, {100, -100}, {0, 100}}; }, 200.0 * 200 / 2},
+         [](Image& i) {
+             i.points = {{-100, -100}, {100, -100}, {0, 100}};
+         },
+         200.0 * 200 / 2},
         // It fades linearly from the centre: a cone over the disc holds a third of its volume.
         {"glow", ShapeKind::Glow, [](Image&) {}, kPi * 100 * 100 / 3},
     };
@@ -87,14 +90,16 @@ TEST(ShapeRasterTest, SectorsAroundACircleShareEveryPixelExactlyOnce) {
         Image params;
         params.sectorStart = 15.0f + 60.0f * static_cast<float>(k);
         params.sectorSweep = 60;
-        const auto coverage = engine::ShapeCoverage(ShapeKind::Sector, rect, params, rect, 300, 300);
+        const auto coverage =
+            engine::ShapeCoverage(ShapeKind::Sector, rect, params, rect, 300, 300);
         ASSERT_EQ(coverage.size(), total.size());
         for (size_t i = 0; i < coverage.size(); ++i) total[i] += coverage[i];
     }
     int seams = 0, overlaps = 0;
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 300; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - 150, dy = static_cast<float>(y) + 0.5f - 150;
+            const float dx = static_cast<float>(x) + 0.5f - 150,
+                        dy = static_cast<float>(y) + 0.5f - 150;
             const int t = total[static_cast<size_t>(y) * 300 + x];
             if (std::hypot(dx, dy) < 148 && t < 255) ++seams;
             if (t > 256) ++overlaps;
@@ -107,7 +112,8 @@ TEST(ShapeRasterTest, NonsenseSizesGiveNoPicture) {
     const LocalRect rect{{0, 0}, {100, 100}};
     const Image params;
     EXPECT_TRUE(engine::ShapeCoverage(ShapeKind::Circle, rect, params, rect, 0, 10).empty());
-    EXPECT_TRUE(engine::ShapeCoverage(ShapeKind::Circle, rect, params, rect, 100000, 100000).empty());
+    EXPECT_TRUE(
+        engine::ShapeCoverage(ShapeKind::Circle, rect, params, rect, 100000, 100000).empty());
     const LocalRect endless{{0, 0}, {std::numeric_limits<float>::infinity(), 1}};
     EXPECT_TRUE(engine::ShapeCoverage(ShapeKind::Circle, endless, params, endless, 10, 10).empty());
     EXPECT_TRUE(engine::ShapeCoverage(ShapeKind::Rect, rect, params, rect, 10, 10).empty());

@@ -289,7 +289,8 @@ class KitPieceTest : public ResourcesTest {
 };
 
 TEST_F(KitPieceTest, APieceWithOverridesEqualsTheSameNodesWrittenOut) {
-    Write("Levels/Kit", R"({"name": "Level", "components": [{"type": "Sample", "target": "Den/Shelf/Books"}],
+    Write("Levels/Kit",
+          R"({"name": "Level", "components": [{"type": "Sample", "target": "Den/Shelf/Books"}],
         "children": [{"name": "Den", "template": "Kit/Room", "position": [5, 0, 2],
             "components": [{"type": "Marker", "id": 9}],
             "remove": ["Lamp", "Shelf/Vase"],
@@ -297,7 +298,8 @@ TEST_F(KitPieceTest, APieceWithOverridesEqualsTheSameNodesWrittenOut) {
                 {"name": "Wall", "active": false, "components": [{"type": "Sample", "speed": 2}]},
                 {"name": "Shelf/Books", "scale": 0.5, "components": [{"type": "Marker", "id": 7}]},
                 {"name": "Rug", "components": [{"type": "Marker", "id": 3}]}]}]})");
-    Write("Levels/Plain", R"({"name": "Level", "components": [{"type": "Sample", "target": "Den/Shelf/Books"}],
+    Write("Levels/Plain",
+          R"({"name": "Level", "components": [{"type": "Sample", "target": "Den/Shelf/Books"}],
         "children": [{"name": "Den", "rect": "stretch", "position": [5, 0, 2],
             "components": [{"type": "Marker", "id": 9}],
             "children": [
@@ -312,7 +314,8 @@ TEST_F(KitPieceTest, APieceWithOverridesEqualsTheSameNodesWrittenOut) {
     const std::string fromKit = Describe(*kit->Instantiate(*tw, nullptr));
     EXPECT_EQ(fromKit, Describe(*plain->Instantiate(*tw, nullptr)));
     EXPECT_NE(fromKit.find("Books at 0.000000,0.000000 x0.500000 r0.000000 marker 7"),
-              std::string::npos) << fromKit;
+              std::string::npos)
+        << fromKit;
     EXPECT_NE(fromKit.find("-> Books"), std::string::npos) << fromKit;
     EXPECT_EQ(log.CountAt(engine::LogLevel::Error), 0) << log.Text();
 }
@@ -324,7 +327,8 @@ TEST_F(KitPieceTest, AnOverrideWithATemplateReplacesThePiecesChild) {
     auto t = tw->GetResources().LoadTemplate("Levels/Swap");
     ASSERT_TRUE(t) << log.Text();
     Node* root = t->Instantiate(*tw, nullptr);
-    // Without a name of its own the node keeps the piece's; the replaced child keeps the name given.
+    // Without a name of its own the node keeps the piece's; the replaced child keeps the name
+    // given.
     Node* shelf = root->Find("Room/Shelf");
     ASSERT_TRUE(shelf);
     EXPECT_EQ(shelf->GetComponent<Marker>()->id, 5);
@@ -332,7 +336,8 @@ TEST_F(KitPieceTest, AnOverrideWithATemplateReplacesThePiecesChild) {
 }
 
 TEST_F(KitPieceTest, FaultsNameTheFileAndTheNode) {
-    Write("Kit/Loop", R"({"name": "Loop", "children": [{"name": "Again", "template": "Kit/Loop"}]})");
+    Write("Kit/Loop",
+          R"({"name": "Loop", "children": [{"name": "Again", "template": "Kit/Loop"}]})");
     Write("Kit/Ping", R"({"name": "Ping", "children": [{"name": "P", "template": "Kit/Pong"}]})");
     Write("Kit/Pong", R"({"name": "Pong", "children": [{"name": "Q", "template": "Kit/Ping"}]})");
     Write("Kit/Odd", R"({"name": "Odd", "components": [{"type": "Nope"}]})");
@@ -389,7 +394,8 @@ TEST_F(KitPieceTest, FaultsNameTheFileAndTheNode) {
 
 TEST_F(TemplateTest, NumbersAndNestingBeyondWhatTheLoaderHoldsAreFaults) {
     std::string deep = R"({"name": "D0")";
-    for (int i = 1; i < 9000; ++i) deep += R"(, "children": [{"name": "D)" + std::to_string(i) + "\"";
+    for (int i = 1; i < 9000; ++i)
+        deep += R"(, "children": [{"name": "D)" + std::to_string(i) + "\"";
     for (int i = 1; i < 9000; ++i) deep += "}]";
     deep += "}";
     struct Case {

@@ -217,8 +217,9 @@ TEST(RatePopupTimingTest, WaitsForTheAdvertAndTheNextLevelPopupThenOpensOnTop) {
         rig.tw->Prefs().SetInt("CurLevel", 4);
         rig.tw->Prefs().SetInt("CurPlayingLevel", 4);
         rig.BootWith([advertDue](nlohmann::json& scene) {
-            ScreenRig::ForEachComponent(scene, "RemoteConfigManager",
-                                        [advertDue](nlohmann::json& c) { c["IsAdsOn"] = advertDue; });
+            ScreenRig::ForEachComponent(
+                scene, "RemoteConfigManager",
+                [advertDue](nlohmann::json& c) { c["IsAdsOn"] = advertDue; });
         });
         rig.ReachHome();
         ASSERT_TRUE(PlayEndless(rig));

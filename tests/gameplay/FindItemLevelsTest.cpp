@@ -29,11 +29,13 @@ using testing_support::TestWorld;
 
 namespace {
 
-constexpr float kSmallestPicture = 90;   // level units, the look's smallest emoji
-constexpr float kRingOffPlace = 20;      // how far a ring's middle may stand from its thing
-constexpr int kFirstLevelOfTheKit = 3;   // levels 1 and 2 came before the rule of sizes
+constexpr float kSmallestPicture = 90;  // level units, the look's smallest emoji
+constexpr float kRingOffPlace = 20;     // how far a ring's middle may stand from its thing
+constexpr int kFirstLevelOfTheKit = 3;  // levels 1 and 2 came before the rule of sizes
 
-bool IsEmoji(const engine::Image& image) { return image.Sprite().rfind("emoji:", 0) == 0; }
+bool IsEmoji(const engine::Image& image) {
+    return image.Sprite().rfind("emoji:", 0) == 0;
+}
 
 class OpenFindLevel {
   public:
@@ -100,8 +102,7 @@ bool Holds(engine::Node& node, const std::string& sprite) {
 }
 
 TEST(FindItemLevelsTest, EveryThingToFindIsFairToLookFor) {
-    const auto numbers =
-        testing_support::LevelTemplateNumbers(LAMPLIT_ASSET_DIR, "FindItemLevels");
+    const auto numbers = testing_support::LevelTemplateNumbers(LAMPLIT_ASSET_DIR, "FindItemLevels");
     ASSERT_FALSE(numbers.empty());
     for (const int number : numbers) {
         SCOPED_TRACE("FindItemLevels/Level" + std::to_string(number));
@@ -144,8 +145,10 @@ TEST(FindItemLevelsTest, EveryThingToFindIsFairToLookFor) {
             ASSERT_NE(level->FindCircle[i], nullptr);
             engine::Node& ring = level->FindCircle[i]->GetNode();
             const engine::Vec2 off = open.PlaceOf(ring) - open.PlaceOf(item);
-            EXPECT_LE(std::hypot(off.x, off.y), kRingOffPlace) << ring.Name() << " is off its place";
-            EXPECT_GE(open.SizeOf(ring, true), open.SizeOf(item)) << ring.Name() << " is inside its thing";
+            EXPECT_LE(std::hypot(off.x, off.y), kRingOffPlace)
+                << ring.Name() << " is off its place";
+            EXPECT_GE(open.SizeOf(ring, true), open.SizeOf(item))
+                << ring.Name() << " is inside its thing";
         }
 
         for (size_t i = 0; i < slots.size(); ++i) {

@@ -87,8 +87,8 @@ TEST(KitPiecesTest, EveryPieceLoadsAloneAndNamesNoNodeByPath) {
 
 // Where two loaded node trees differ ("Scene/Changed/Books/Red: scale"), or "" when they are
 // the same: names, flags, layout, placement and every component's type and fields.
-std::string FirstDifference(const engine::Template::NodeData& a, const engine::Template::NodeData& b,
-                            const std::string& path) {
+std::string FirstDifference(const engine::Template::NodeData& a,
+                            const engine::Template::NodeData& b, const std::string& path) {
     const std::string at = path.empty() ? a.name : path + "/" + a.name;
     if (a.name != b.name) return at + ": named " + b.name + " written out";
     if (a.active != b.active) return at + ": active";

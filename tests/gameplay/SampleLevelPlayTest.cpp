@@ -69,8 +69,8 @@ class SampleLevelPlayTest : public ::testing::Test {
         if (!target) return -1;
         const int x = static_cast<int>((canvas.x + engine::kCanvasWidth / 2) * target->Width() /
                                        engine::kCanvasWidth);
-        const int y = static_cast<int>((engine::kCanvasHeight / 2 - canvas.y) *
-                                       target->Height() / engine::kCanvasHeight);
+        const int y = static_cast<int>((engine::kCanvasHeight / 2 - canvas.y) * target->Height() /
+                                       engine::kCanvasHeight);
         return target->Pixels()[(static_cast<size_t>(y) * target->Width() + x) * 4 + 3];
     }
 
@@ -85,7 +85,8 @@ Stroke Circle(Vec2 centre, float radius, float turns = 1, Vec2 squash = {1, 1}) 
     const int steps = static_cast<int>(48 * turns);
     for (int i = 0; i <= steps; ++i) {
         const float a = 6.2831853f * turns * static_cast<float>(i) / static_cast<float>(steps);
-        s.push_back(centre + Vec2{std::cos(a) * radius * squash.x, std::sin(a) * radius * squash.y});
+        s.push_back(centre +
+                    Vec2{std::cos(a) * radius * squash.x, std::sin(a) * radius * squash.y});
     }
     return s;
 }
@@ -217,7 +218,8 @@ TEST_F(SampleLevelPlayTest, ADraggedDecoyIsDrawnAboveTheCatAndDropsBackIntoItsOr
             ++all;
             const auto a = testing_support::PixelAt(alone, start + Vec2{dx, dy});
             const auto b = testing_support::PixelAt(held, over + Vec2{dx, dy});
-            same += std::abs(a.r - b.r) < 24 && std::abs(a.g - b.g) < 24 && std::abs(a.b - b.b) < 24;
+            same +=
+                std::abs(a.r - b.r) < 24 && std::abs(a.g - b.g) < 24 && std::abs(a.b - b.b) < 24;
         }
     EXPECT_GT(same, all * 9 / 10) << same << " of " << all;
 

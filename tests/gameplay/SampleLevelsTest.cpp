@@ -298,8 +298,8 @@ TEST(SampleLevelsTest, HalfwayThroughALevelOfEachKindThePictureShowsThePlay) {
 }
 
 // Pictures made small and laid out in rows of `columns`, with a gap between them, on white.
-engine::PixelImage Grid(const std::vector<engine::PixelImage>& panels, int columns,
-                        int panelWidth, int panelHeight, int gap) {
+engine::PixelImage Grid(const std::vector<engine::PixelImage>& panels, int columns, int panelWidth,
+                        int panelHeight, int gap) {
     const int count = static_cast<int>(panels.size());
     const int rows = (count + columns - 1) / columns;
     engine::PixelImage grid;
@@ -312,10 +312,10 @@ engine::PixelImage Grid(const std::vector<engine::PixelImage>& panels, int colum
         const int left = (i % columns) * (panelWidth + gap);
         const int top = (i / columns) * (panelHeight + gap);
         for (int y = 0; y < panelHeight; ++y)
-            std::copy_n(small.At(0, y), static_cast<size_t>(panelWidth) * 4,
-                        &grid.rgba[(static_cast<size_t>(top + y) * grid.width +
-                                    static_cast<size_t>(left)) *
-                                   4]);
+            std::copy_n(
+                small.At(0, y), static_cast<size_t>(panelWidth) * 4,
+                &grid.rgba[(static_cast<size_t>(top + y) * grid.width + static_cast<size_t>(left)) *
+                           4]);
     }
     return grid;
 }

@@ -189,10 +189,20 @@ TEST_F(TutorialTest, EachDemonstrationLoopsInItsOwnTime) {
     const float hintY = -800 + 75 - 90;
     const Case cases[] = {
         {"draw", 41, Demo::Draw, 2, 1, {0, 200}, {-300, 200}},
-        {"scan", 42, Demo::Scan, 2.8f + TutorialControl::kScanRest, 1.4f, {0, -lift},
+        {"scan",
+         42,
+         Demo::Scan,
+         2.8f + TutorialControl::kScanRest,
+         1.4f,
+         {0, -lift},
          {-576, -768 - lift}},
         {"move", 43, Demo::Move, 2.8f, 1.4f, {0, 0}, {-576, -768}},
-        {"hint", 40, Demo::Hint, 2, 1, {150 + TutorialControl::kHintFar * kUnit, hintY},
+        {"hint",
+         40,
+         Demo::Hint,
+         2,
+         1,
+         {150 + TutorialControl::kHintFar * kUnit, hintY},
          {150 + TutorialControl::kHintNear * kUnit, hintY}},
     };
     for (const Case& c : cases) {
@@ -327,10 +337,10 @@ TEST_F(TutorialTest, OnTheHintLevelTheHandKeepsPointingThroughATouchUntilStopped
     rig.Up();
     // Not restarted by the release either: it goes on back towards the button.
     rig.tw.Run(0.5);
-    EXPECT_TRUE(Near(
-        Hand(),
-        {150 + (TutorialControl::kHintNear + TutorialControl::kHintFar) / 2 * kUnit, -800 + 75 - 90},
-        3));
+    EXPECT_TRUE(Near(Hand(),
+                     {150 + (TutorialControl::kHintNear + TutorialControl::kHintFar) / 2 * kUnit,
+                      -800 + 75 - 90},
+                     3));
 
     rig.log.Clear();
     tutorial->StopTutorial();

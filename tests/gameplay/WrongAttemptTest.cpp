@@ -153,13 +153,13 @@ TEST(WrongAttemptTest, EveryLevelsWrongAttemptFailsAndTheLevelIsStillWon) {
             // One tap never wins a find-item level: there, a look-alike fails when it finds
             // nothing (its picture lies on no item's collider).
             if (auto* find = dynamic_cast<FindItemLevelControl*>(play.Level())) {
-                EXPECT_EQ(find->numItemFind, 0) << file.Name() << ": " << attempt.dump()
-                                                << " finds an item";
+                EXPECT_EQ(find->numItemFind, 0)
+                    << file.Name() << ": " << attempt.dump() << " finds an item";
             }
             if (play.Wins() > 0 || !problem.empty()) continue;
             play.Solve();
-            EXPECT_EQ(play.Wins(), 1) << file.Name() << " is not won after the wrong attempt; "
-                                      << play.SolverProblem();
+            EXPECT_EQ(play.Wins(), 1)
+                << file.Name() << " is not won after the wrong attempt; " << play.SolverProblem();
         }
     }
 }

@@ -31,8 +31,9 @@ TEST(IncludeOrderTest, AnIncludeAgainstTheLayersIsNamed) {
         std::ofstream(dir.path / path) << text;
     };
     write("layers.txt", "# top first\nui\ngameplay data\nengine/scene\nengine/core\n");
-    write("ui/Screen.cpp", "#include \"gameplay/Level.h\"\n#include \"engine/core/Log.h\"\n"
-                           "#include \"engine/scene/internal/Guard.h\"\n");
+    write("ui/Screen.cpp",
+          "#include \"gameplay/Level.h\"\n#include \"engine/core/Log.h\"\n"
+          "#include \"engine/scene/internal/Guard.h\"\n");
     write("engine/scene/Node.cpp", "#include \"engine/scene/internal/Guard.h\"\n");
     write("engine/scene/internal/Guard.h", "#include \"engine/core/Log.h\"\n");
     write("gameplay/Level.h", "#include <vector>\n#include \"ui/Screen.h\"\n#include \"Near.h\"\n");

@@ -102,8 +102,9 @@ TEST(JsonLinesTest, AFullDiskLeavesOnlyWholeLinesAndOneLogLine) {
         check.Expect(testing_support::FillDisk(dir.path), "the disk could not be filled");
         // Lines of many lengths, so that some end right in the last free bytes of a block.
         for (int i = 0; i < 200; ++i) {
-            analytics.LogEvent("level_fail", {{"level", int64_t{i}},
-                                              {"note", std::string(static_cast<size_t>(i * 7), 'x')}});
+            analytics.LogEvent(
+                "level_fail",
+                {{"level", int64_t{i}}, {"note", std::string(static_cast<size_t>(i * 7), 'x')}});
         }
         check.Expect(log.CountAt(engine::LogLevel::Error) == 1,
                      "one line for the whole spell\n" + log.Text());

@@ -106,17 +106,16 @@ TEST_F(InterstitialTest, CappingTimeCountsForegroundGameClockFromTheLastShow) {
         double foreground;  // game-clock seconds in the foreground between the two shows
         double background;  // seconds spent paused in between
         bool secondShown;
-        double onScreen = 0;  // seconds the first interstitial stays up before it closes
+        double onScreen = 0;       // seconds the first interstitial stays up before it closes
         double videoOnScreen = 0;  // seconds of a rewarded video watched in between
     };
-    const std::vector<Case> cases = {
-        {20, 0, false},        {25, 0, true},           {15, 10, false},
-        {25, 40, true},        {20, 0, false, 5},       {25, 0, true, 5},
-        {22, 0, false, 0, 5},  {25, 3, true, 4, 6}};
+    const std::vector<Case> cases = {{20, 0, false},       {25, 0, true},      {15, 10, false},
+                                     {25, 40, true},       {20, 0, false, 5},  {25, 0, true, 5},
+                                     {22, 0, false, 0, 5}, {25, 3, true, 4, 6}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.foreground << " s + " << c.background
-                                        << " s away, first up " << c.onScreen << " s, video "
-                                        << c.videoOnScreen << " s");
+        SCOPED_TRACE(testing::Message()
+                     << c.foreground << " s + " << c.background << " s away, first up "
+                     << c.onScreen << " s, video " << c.videoOnScreen << " s");
         AdTestRig rig;
         rig.Start();
         rig.sdk->fullReady = true;

@@ -143,8 +143,7 @@ TEST_F(RemoteConfigTest, ActivatedValuesServeTheNextRunWhenItsFetchFails) {
 std::string DocumentNearTheLimit(const std::string& value) {
     const size_t limit = HttpRemoteConfigService::kMaxDocumentBytes;
     std::string doc = "{\"full_capping_time\":40";
-    for (int n = 0; doc.size() + 40 < limit; ++n)
-        doc += ",\"k" + std::to_string(n) + "\":" + value;
+    for (int n = 0; doc.size() + 40 < limit; ++n) doc += ",\"k" + std::to_string(n) + "\":" + value;
     const size_t pad = limit - doc.size() - std::string(",\"pad\":\"\"}").size();
     doc += ",\"pad\":\"" + std::string(pad, 'x') + "\"}";
     return doc;

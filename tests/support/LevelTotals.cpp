@@ -54,8 +54,7 @@ LevelTotals ReadLevelTotals(const std::filesystem::path& assetRoot) {
 }
 
 std::vector<int> LevelTemplateNumbers(const std::filesystem::path& assetRoot,
-                                      const std::string& folder,
-                                      std::vector<std::string>* strays) {
+                                      const std::string& folder, std::vector<std::string>* strays) {
     static const std::regex kLevelFile("Level([1-9][0-9]*)\\.json");
     std::vector<int> numbers;
     std::error_code error;

@@ -17,8 +17,8 @@ const engine::Template::ComponentData* FindComponent(const engine::Template::Nod
                                                      const std::string& type);
 
 struct LevelTotals {
-    int endless = 0;   // DynamicDataControl.totalLevelNum
-    int findItem = 0;  // DynamicDataControl.findItemTotalLevelNum
+    int endless = 0;               // DynamicDataControl.totalLevelNum
+    int findItem = 0;              // DynamicDataControl.findItemTotalLevelNum
     std::vector<int> sexyOrder;    // GameplayControl.SexyLevelOrder
     std::vector<int> noSexyOrder;  // GameplayControl.NoSexyLevelOrder
     std::string problem;           // why the start scene could not be read; empty when it was

@@ -88,11 +88,11 @@ class ScreenRig {
         ASSERT_FALSE(doc.is_discarded()) << "the start scene must read";
         change(doc);
         engine::Resources& resources = tw->GetResources();
-        auto scene = engine::Template::Parse(
-            doc.dump(), "Scenes/Start (changed)",
-            [&resources](std::string_view path, std::string& error) {
-                return resources.LoadTemplateQuietly(path, error);
-            });
+        auto scene =
+            engine::Template::Parse(doc.dump(), "Scenes/Start (changed)",
+                                    [&resources](std::string_view path, std::string& error) {
+                                        return resources.LoadTemplateQuietly(path, error);
+                                    });
         ASSERT_TRUE(scene) << "the changed start scene must load";
         tw->LoadScene(*scene);
         tw.Step();

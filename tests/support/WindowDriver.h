@@ -28,7 +28,10 @@ class WindowDriver {
     // with panels beside it, at the same two units a pixel); `title`: the window's name.
     WindowDriver(Child& game, std::string display, float viewWidth = 1080,
                  std::string title = "Lamplit")
-        : game_(game), display_(std::move(display)), halfView_(viewWidth / 2), title_(std::move(title)) {}
+        : game_(game),
+          display_(std::move(display)),
+          halfView_(viewWidth / 2),
+          title_(std::move(title)) {}
 
     // Waits for the game's window and its first frame; false when it does not show.
     bool FindWindow() {
@@ -118,11 +121,10 @@ class WindowDriver {
     }
     // Reads the game's log until it reports the touch `phase` at the current pixel.
     bool Expect(const std::string& phase) {
-        const std::string wanted = "Touch " + phase + ' ' +
-                                   std::to_string(pixel_.x * kCanvasUnitsPerPixel -
-                                                  std::lround(halfView_)) +
-                                   ' ' +
-                                   std::to_string(960 - pixel_.y * kCanvasUnitsPerPixel) + " at ";
+        const std::string wanted =
+            "Touch " + phase + ' ' +
+            std::to_string(pixel_.x * kCanvasUnitsPerPixel - std::lround(halfView_)) + ' ' +
+            std::to_string(960 - pixel_.y * kCanvasUnitsPerPixel) + " at ";
         // A touch the game took elsewhere (another place, a window of another size) never
         // comes: give up once the game's clock has run on for a long while without it.
         const double giveUpAt = clock_ + 60;

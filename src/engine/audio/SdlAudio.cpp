@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
-#include <memory>
-#include <vector>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
-#include "engine/platform/Platform.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AppLifecycle.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/World.h"
 

@@ -25,7 +25,7 @@ struct Physics2D::Impl {
     struct Entry {
         Collider2D* collider;  // null once removed, until the list is next compacted
         uint64_t serial;
-        b2Body* body;          // null until first built
+        b2Body* body;            // null until first built
         std::vector<float> key;  // what the fixtures were built from
         bool built = false;
     };
@@ -235,7 +235,7 @@ struct Physics2D::Impl {
 
     World* world = nullptr;
     const Physics2D* owner = nullptr;
-    bool everBuilt = false;       // the first probe looks at every collider
+    bool everBuilt = false;  // the first probe looks at every collider
     int64_t lastFullFrame = -1;
     std::vector<uint64_t> fresh;  // serials added since the last probe
     std::unique_ptr<b2World> b2w = std::make_unique<b2World>(b2Vec2(0, 0));

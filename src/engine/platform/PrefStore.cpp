@@ -177,8 +177,8 @@ std::string FileUri(const std::filesystem::path& file, std::string_view query) {
     constexpr char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : absolute.string()) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' ||
-                           c == '_' || c == '~';
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||
+                           c == '~';
         if (plain) {
             uri += static_cast<char>(c);
         } else {
@@ -422,9 +422,9 @@ int PrefStore::Database::Load(const std::filesystem::path& file, ValueMap& value
 PrefStore::Database::Outcome PrefStore::Database::Open(const std::filesystem::path& file,
                                                        ValueMap& values) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(FileUri(file, "").c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(FileUri(file, "").c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
     // The connection is closed by the destructor whatever happens below.
     std::unique_ptr<Database> database(new Database(raw));
     if (rc != SQLITE_OK) return database->Fail(rc);
@@ -799,7 +799,8 @@ bool PrefStore::Reconnect() {
     waitingFor_.reset();
     database_ = std::move(opened.database);
     fileBehind_ = true;
-    Log::Info("pref store " + file_.string() + " can be written again; saving this session's "
+    Log::Info("pref store " + file_.string() +
+              " can be written again; saving this session's "
               "changes to it");
     return true;
 }

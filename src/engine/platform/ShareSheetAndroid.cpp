@@ -87,7 +87,8 @@ bool ShareText(const std::string& text) {
     if (Threw(env, "NewStringUTF(title)") || !title) return false;
 
     // The builder calls hand the same intent back, as a new local reference each.
-    Local<jobject> afterAction(env, env->CallObjectMethod(intent.get(), setAction, actionSend.get()));
+    Local<jobject> afterAction(env,
+                               env->CallObjectMethod(intent.get(), setAction, actionSend.get()));
     if (Threw(env, "setAction")) return false;
     Local<jobject> afterExtra(
         env, env->CallObjectMethod(intent.get(), putExtra, extraText.get(), message.get()));

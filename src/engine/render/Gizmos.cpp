@@ -8,7 +8,9 @@
 
 namespace engine {
 
-void GizmoLayer::Begin() { used_ = 0; }
+void GizmoLayer::Begin() {
+    used_ = 0;
+}
 
 Node& GizmoLayer::Piece(Kind kind) {
     if (used_ == pool_.size()) {
@@ -39,7 +41,9 @@ void GizmoLayer::Place(Node& node, Vec2 centre, Vec2 size) {
     rect.sizeDelta = size;
 }
 
-void GizmoLayer::Line(Vec2 a, Vec2 b, Color color, float width) { Polyline({a, b}, false, color, width); }
+void GizmoLayer::Line(Vec2 a, Vec2 b, Color color, float width) {
+    Polyline({a, b}, false, color, width);
+}
 
 void GizmoLayer::Polyline(const std::vector<Vec2>& points, bool closed, Color color, float width) {
     if (points.size() < 2) return;

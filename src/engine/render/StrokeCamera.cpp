@@ -149,7 +149,8 @@ void StrokeCamera::FadeBack(float seconds) {
     const uint8_t* pixels = target->Pixels();
     for (int row = 0; row < fading_.h; ++row)
         for (int col = 0; col < fading_.w; ++col) {
-            const size_t i = static_cast<size_t>(fading_.y + row) * target->Width() + fading_.x + col;
+            const size_t i =
+                static_cast<size_t>(fading_.y + row) * target->Width() + fading_.x + col;
             fadeFrom_[static_cast<size_t>(row) * fading_.w + col] = pixels[i * 4 + 3];
         }
     fadeElapsed_ = 0;
@@ -188,8 +189,8 @@ void StrokeCamera::BlendBack(RenderTarget& target, float keptShare) {
         for (int col = area.x; col < area.x + area.w; ++col) {
             const size_t i = static_cast<size_t>(row) * target.Width() + col;
             const float kept = anyKept ? kept_[i] : 0.0f;
-            const float drawn = fadeFrom_[static_cast<size_t>(row - fading_.y) * fading_.w +
-                                          (col - fading_.x)];
+            const float drawn =
+                fadeFrom_[static_cast<size_t>(row - fading_.y) * fading_.w + (col - fading_.x)];
             pixels[i * 4 + 3] = static_cast<uint8_t>(drawn + (kept - drawn) * share + 0.5f);
         }
     target.MarkChanged(area);

@@ -6,8 +6,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
-#include "engine/scene/internal/InstantiationGuard.h"
 #include "engine/scene/World.h"
+#include "engine/scene/internal/InstantiationGuard.h"
 
 namespace engine {
 namespace {
@@ -54,8 +54,8 @@ class ParseContext final : public TemplateCheck {
 float ReadFloat(const Json& j, const std::string& path, const char* what) {
     const double v = j.get<double>();
     if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
-        throw TemplateFault{path, std::string("field '") + what + "': " + j.dump() +
-                                      " is out of range"};
+        throw TemplateFault{path,
+                            std::string("field '") + what + "': " + j.dump() + " is out of range"};
     return static_cast<float>(v);
 }
 
@@ -113,8 +113,8 @@ RectLayout ReadRect(const Json& j, const std::string& path) {
 Template::NodeData ReadNode(const Json& j, const std::string& parentPath,
                             const TemplateCheck& check, int depth) {
     if (depth > Template::kMaxDepth)
-        throw TemplateFault{parentPath, "nodes nested deeper than " +
-                                            std::to_string(Template::kMaxDepth)};
+        throw TemplateFault{parentPath,
+                            "nodes nested deeper than " + std::to_string(Template::kMaxDepth)};
     if (!j.is_object())
         throw TemplateFault{parentPath, "expected a node object, got " + JsonTypeName(j)};
     Template::NodeData node;
@@ -210,8 +210,8 @@ class PieceExpander {
 
     Json Expand(const Json& j, const std::string& parentPath, int depth) {
         if (depth > Template::kMaxDepth)
-            throw TemplateFault{parentPath, "nodes nested deeper than " +
-                                                std::to_string(Template::kMaxDepth)};
+            throw TemplateFault{parentPath,
+                                "nodes nested deeper than " + std::to_string(Template::kMaxDepth)};
         if (!j.is_object()) return j;  // the node reader names the fault
         const std::string path = JoinPath(parentPath, NameOf(j));
         if (j.contains("template")) {
@@ -236,8 +236,8 @@ class PieceExpander {
     // The expanded tree of the piece that `ref` names, with depths counted from here.
     Json Piece(const Json& ref, const std::string& path, int depth) {
         if (!ref.is_string())
-            throw TemplateFault{path, "field 'template': expected a kit piece path, got " +
-                                          JsonTypeName(ref)};
+            throw TemplateFault{
+                path, "field 'template': expected a kit piece path, got " + JsonTypeName(ref)};
         const std::string name = ref.get<std::string>();
         if (!pieces_) throw TemplateFault{path, "kit piece '" + name + "': no kit to take it from"};
         std::string error;
@@ -279,12 +279,14 @@ class PieceExpander {
 
     static void Remove(Json& node, const Json& target, const std::string& path) {
         if (!target.is_string() || target.get<std::string>().empty())
-            throw TemplateFault{path, "field 'remove': expected node paths, got " +
-                                          JsonTypeName(target)};
+            throw TemplateFault{path,
+                                "field 'remove': expected node paths, got " + JsonTypeName(target)};
         std::string_view rest = target.get_ref<const std::string&>();
         const size_t slash = rest.rfind('/');
-        Json* parent = slash == std::string_view::npos ? &node : NodeAtPath(node, rest.substr(0, slash));
-        const std::string_view last = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+        Json* parent =
+            slash == std::string_view::npos ? &node : NodeAtPath(node, rest.substr(0, slash));
+        const std::string_view last =
+            slash == std::string_view::npos ? rest : rest.substr(slash + 1);
         auto children = parent ? parent->find("children") : node.end();
         if (parent && children != parent->end() && children->is_array()) {
             for (auto it = children->begin(); it != children->end(); ++it) {
@@ -294,14 +296,14 @@ class PieceExpander {
                 }
             }
         }
-        throw TemplateFault{path, "field 'remove': the kit piece has no node '" +
-                                      target.get<std::string>() + "'"};
+        throw TemplateFault{
+            path, "field 'remove': the kit piece has no node '" + target.get<std::string>() + "'"};
     }
 
     static void MergeComponents(Json& node, const Json& list, const std::string& path) {
         if (!list.is_array())
-            throw TemplateFault{path, "field 'components': expected a list, got " +
-                                          JsonTypeName(list)};
+            throw TemplateFault{path,
+                                "field 'components': expected a list, got " + JsonTypeName(list)};
         Json& own = node["components"];
         if (!own.is_array()) own = Json::array();
         for (const auto& entry : list) {
@@ -324,8 +326,8 @@ class PieceExpander {
 
     void MergeChildren(Json& node, const Json& list, const std::string& path, int depth) {
         if (!list.is_array())
-            throw TemplateFault{path, "field 'children': expected a list, got " +
-                                          JsonTypeName(list)};
+            throw TemplateFault{path,
+                                "field 'children': expected a list, got " + JsonTypeName(list)};
         Json& own = node["children"];
         if (!own.is_array()) own = Json::array();
         for (const auto& entry : list) {
@@ -335,11 +337,12 @@ class PieceExpander {
             }
             const std::string name = NameOf(entry);
             const size_t slash = name.rfind('/');
-            Json* target = slash == std::string::npos ? ChildNamed(node, name) : NodeAtPath(node, name);
+            Json* target =
+                slash == std::string::npos ? ChildNamed(node, name) : NodeAtPath(node, name);
             if (!target) {
                 if (slash != std::string::npos)
-                    throw TemplateFault{path, "child override '" + name +
-                                                  "': the kit piece has no such node"};
+                    throw TemplateFault{
+                        path, "child override '" + name + "': the kit piece has no such node"};
                 own.push_back(Expand(entry, path, depth + 1));
                 continue;
             }
@@ -440,8 +443,7 @@ std::shared_ptr<const Template> Template::ParseQuietly(std::string_view text, st
         ParseContext context(result->expanded_);
         result->root_ = ReadNode(result->expanded_, "", context, 1);
     } catch (const TemplateFault& fault) {
-        error = "Template " + result->source_ + ": node '" + fault.nodePath + "', " +
-                fault.message;
+        error = "Template " + result->source_ + ": node '" + fault.nodePath + "', " + fault.message;
         return nullptr;
     } catch (const Json::exception& e) {
         error = "Template " + result->source_ + ": " + e.what();

@@ -17,7 +17,8 @@
 //
 // Kit pieces: a node may be made from another template file instead of being spelt out, with
 // overrides of its own:
-//   { "name": "Room", "template": "Kit/Rooms/LivingRoom",         the piece's root becomes this node
+//   { "name": "Room", "template": "Kit/Rooms/LivingRoom",         the piece's root becomes this
+//   node
 //     "rect": ..., "position": ..., "active": false, ...          these replace the piece root's
 //     "components": [{"type": "Image", "color": "#FFDDAA"}],     merged over the piece's first
 //                                                                 component of that type, or added
@@ -67,8 +68,8 @@ class Template {
     static constexpr int kMaxDepth = 256;
 
     // Gives the template that a kit piece names, or null with the reason in `error`.
-    using PieceSource = std::function<std::shared_ptr<const Template>(std::string_view path,
-                                                                      std::string& error)>;
+    using PieceSource =
+        std::function<std::shared_ptr<const Template>(std::string_view path, std::string& error)>;
 
     // Parses and checks a template; on any fault logs one line naming the source, the node path
     // and the field, and returns null. Kit pieces come from `pieces` (none without it).

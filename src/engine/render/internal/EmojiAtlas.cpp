@@ -14,7 +14,8 @@ const EmojiAtlasIndex::Cell* EmojiAtlasIndex::Find(std::string_view sequence) co
 void EmojiAtlasIndex::Reindex() {
     codePoints_.clear();
     for (const auto& [sequence, cell] : cells)
-        for (size_t at = 0; at < sequence.size();) codePoints_.insert(textlayout::NextCodePoint(sequence, at));
+        for (size_t at = 0; at < sequence.size();)
+            codePoints_.insert(textlayout::NextCodePoint(sequence, at));
 }
 
 std::optional<EmojiAtlasIndex> EmojiAtlasIndex::Parse(std::string_view json, std::string& error) {
@@ -59,9 +60,9 @@ std::string EmojiAtlasIndex::ToJson() const {
     for (const auto& [sequence, c] : cells) {
         out += first ? "\n" : ",\n";
         first = false;
-        out += "    " + nlohmann::json(sequence).dump(-1, ' ', false) + ": [" + std::to_string(c.x) +
-               ", " + std::to_string(c.y) + ", " + std::to_string(c.w) + ", " +
-               std::to_string(c.h) + ", " + std::to_string(c.advance) + "]";
+        out += "    " + nlohmann::json(sequence).dump(-1, ' ', false) + ": [" +
+               std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.w) +
+               ", " + std::to_string(c.h) + ", " + std::to_string(c.advance) + "]";
     }
     out += "\n  }\n}\n";
     return out;

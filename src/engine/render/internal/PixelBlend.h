@@ -7,9 +7,9 @@
 
 #include <SDL_pixels.h>
 
+#include <SDL_rect.h>
 #include <cstdint>
 #include <vector>
-#include <SDL_rect.h>
 
 struct SDL_Surface;
 

@@ -98,8 +98,8 @@ const ShapeCache::Picture* ShapeCache::MakeOnGround(const std::string& key,
 }
 
 const ShapeCache::Picture* ShapeCache::Keep(const std::string& key, const std::string& family,
-                                            std::vector<uint32_t> argb, int w, int h,
-                                            uint8_t alpha, SDL_BlendMode blend) {
+                                            std::vector<uint32_t> argb, int w, int h, uint8_t alpha,
+                                            SDL_BlendMode blend) {
     SDL_Texture* texture =
         SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!texture) return nullptr;
@@ -127,8 +127,8 @@ const ShapeCache::Picture* ShapeCache::Keep(const std::string& key, const std::s
 
 void ShapeCache::Erase(std::unordered_map<std::string, Entry>::iterator it) {
     if (it->second.picture.texture) SDL_DestroyTexture(it->second.picture.texture);
-    bytes_ -= static_cast<size_t>(it->second.picture.w) * static_cast<size_t>(it->second.picture.h) *
-              4 * (it->second.pixels.empty() ? 1 : 2);
+    bytes_ -= static_cast<size_t>(it->second.picture.w) *
+              static_cast<size_t>(it->second.picture.h) * 4 * (it->second.pixels.empty() ? 1 : 2);
     auto fam = families_.find(it->second.family);
     if (fam != families_.end()) {
         auto& keys = fam->second;

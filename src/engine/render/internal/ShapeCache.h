@@ -35,7 +35,7 @@ class ShapeCache {
     struct Picture {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
-        uint8_t alpha = 255;  // the colour's alpha baked into the picture
+        uint8_t alpha = 255;               // the colour's alpha baked into the picture
         const uint32_t* pixels = nullptr;  // ARGB, w x h, when pixels are kept
         const RowRun* runs = nullptr;      // where each row of `pixels` is clear and opaque
     };
@@ -64,8 +64,8 @@ class ShapeCache {
     // The same picture laid over a plain ground of colour `ground` and made opaque, so it is
     // copied without blending: for a shape drawn first on the ground (the large glow behind a
     // screen). It never stands in for another.
-    const Picture* MakeOnGround(const std::string& key, const std::vector<uint8_t>& coverage,
-                                int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha,
+    const Picture* MakeOnGround(const std::string& key, const std::vector<uint8_t>& coverage, int w,
+                                int h, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha,
                                 uint32_t groundRgb);
     // Called after each frame: frees what went unused.
     void EndFrame();

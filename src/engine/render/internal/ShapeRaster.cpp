@@ -52,9 +52,9 @@ float PolygonDistance(Vec2 p, const std::vector<Vec2>& poly) {
         const Vec2 a = poly[j], b = poly[i];
         const Vec2 ab = b - a;
         const float len2 = ab.x * ab.x + ab.y * ab.y;
-        const float t = len2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2,
-                                              0.0f, 1.0f)
-                                 : 0.0f;
+        const float t =
+            len2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2, 0.0f, 1.0f)
+                     : 0.0f;
         best = std::min(best, Vec2::Distance(p, a + ab * t));
         if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) / (b.y - a.y) * ab.x)
             inside = !inside;
@@ -105,7 +105,8 @@ LocalRect ShapeExtent(ShapeKind kind, const LocalRect& rect, const Image& params
     const float span = std::abs(sweep);
     const Vec2 c = rect.Center(), half = rect.size * 0.5f;
     const auto at = [&](float deg) {
-        return Vec2{c.x + half.x * std::cos(deg * kDegrees), c.y + half.y * std::sin(deg * kDegrees)};
+        return Vec2{c.x + half.x * std::cos(deg * kDegrees),
+                    c.y + half.y * std::sin(deg * kDegrees)};
     };
     Vec2 lo = c, hi = c;
     const auto take = [&](Vec2 p) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/render/internal/Geometry.h"
 #include "engine/render/Graphic.h"
+#include "engine/render/internal/Geometry.h"
 
 namespace engine {
 

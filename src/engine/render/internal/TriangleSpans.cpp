@@ -22,7 +22,8 @@ void TriangleSpans(const SDL_Vertex* vertices, size_t count, const SDL_Rect& cli
             bottom = std::max(bottom, vertices[i].position.y);
         }
     const int firstRow = std::max(clip.y, static_cast<int>(std::floor(std::max(top, -1e6f))));
-    const int endRow = std::min(clip.y + clip.h, static_cast<int>(std::ceil(std::min(bottom, 1e6f))));
+    const int endRow =
+        std::min(clip.y + clip.h, static_cast<int>(std::ceil(std::min(bottom, 1e6f))));
     if (endRow <= firstRow) return;
     const int rows = endRow - firstRow;
     // Each triangle's piece of each row it crosses, bucketed by row; kept between calls.
