@@ -16,6 +16,7 @@
 #include "engine/platform/DataDirectory.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/PrefStore.h"
+#include "engine/render/EmojiAtlasPrefetch.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Resources.h"
 #include "services/ServiceHub.h"
@@ -73,6 +74,9 @@ bool GameApp::Boot() {
     const auto assetDir = FindAssetDir(options_.assetDir);
     engine::Log::Info("Assets from " + assetDir.string());
     world_->GetResources().SetRoot(assetDir);
+    // A window draws emoji in its first frame: their atlas is decoded meanwhile.
+    if (!options_.headless)
+        world_->Service<engine::EmojiAtlasPrefetch>().Start(world_->GetResources().ReaderHandle());
     world_->Service<engine::Input>().SetTrace(options_.traceInput);
     // Sound is heard only with a window; headless runs keep the silent device, which still
     // tracks what plays.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "engine/render/EmojiAtlasPrefetch.h"
 #include "engine/render/Graphic.h"
 #include "engine/render/Offscreen.h"
 #include "engine/render/Renderer.h"
@@ -243,6 +244,35 @@ TEST_F(RenderTextTest, EmojiInATextKeepTheirColoursBesideTheWords) {
         // Both sit on one line.
         EXPECT_NEAR(words.CentreY(), emoji.CentreY(), 20);
     }
+}
+
+// The window decodes the atlas on a worker before its first frame: the emoji drawn from that
+// decode are the ones the renderer would have decoded itself, and a decode started for other
+// assets is never taken.
+TEST_F(RenderTextTest, AnAtlasDecodedAheadDrawsTheSameEmoji) {
+    text->text = "💡 20 ❤️";
+    const PixelImage decodedByTheRenderer = Frame();
+
+    testing_support::TestWorld ahead;
+    auto& prefetch = ahead->Service<engine::EmojiAtlasPrefetch>();
+    prefetch.Start(ahead->GetResources().ReaderHandle());
+    EXPECT_TRUE(prefetch.For(ahead->GetResources().ReaderHandle().get()).valid());
+    EXPECT_FALSE(prefetch.For(tw->GetResources().ReaderHandle().get()).valid())
+        << "another world's assets";
+    engine::Node* canvas = testing_support::AddTestCanvas(*ahead);
+    engine::Node* node = ahead->CreateNode("Label", canvas);
+    node->Layout().sizeDelta = {800, 400};
+    auto* label = node->AddComponent<engine::Text>();
+    label->fontSize = text->fontSize;
+    label->color = text->color;
+    label->text = text->text;
+    engine::OffscreenRenderer aheadOut{540, 960};
+    const PixelImage decodedAhead = testing_support::RenderFrame(*ahead, aheadOut);
+
+    ASSERT_EQ(decodedAhead.width, decodedByTheRenderer.width);
+    ASSERT_EQ(decodedAhead.height, decodedByTheRenderer.height);
+    EXPECT_TRUE(decodedAhead.rgba == decodedByTheRenderer.rgba);
+    EXPECT_GT(Find(decodedAhead, IsYellow).count, 250) << "the bulb is drawn";
 }
 
 TEST_F(RenderTextTest, MixedTextSitsWhereItsAnchorSays) {

@@ -1,5 +1,7 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/render/EmojiAtlasPrefetch.h"
+
 #include "engine/render/internal/RendererImpl.h"
 
 namespace engine {
@@ -248,6 +250,8 @@ void Renderer::Draw(World& world) {
     if (auto handle = world.GetResources().ReaderHandle(); handle != r.reader) {
         r.ForgetAssets();
         r.reader = std::move(handle);
+        if (const auto* prefetch = world.FindService<EmojiAtlasPrefetch>())
+            r.atlasPrefetch = prefetch->For(r.reader.get());
     }
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(r.sdl, &outW, &outH);

@@ -5,12 +5,17 @@
 // for every emoji the templates and the code use.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+struct SDL_Surface;
+
 namespace engine {
+
+class AssetReader;
 
 struct EmojiAtlasIndex {
     static constexpr const char* kPictureFile = "fonts/emoji-atlas.png";
@@ -42,5 +47,21 @@ struct EmojiAtlasIndex {
   private:
     std::set<char32_t> codePoints_;
 };
+
+// The atlas as read and decoded: its index and its picture in ARGB8888, or why it could not be.
+struct DecodedEmojiAtlas {
+    std::optional<EmojiAtlasIndex> index;
+    SDL_Surface* picture = nullptr;  // owned until taken
+    std::string why;
+
+    DecodedEmojiAtlas() = default;
+    DecodedEmojiAtlas(const DecodedEmojiAtlas&) = delete;
+    DecodedEmojiAtlas& operator=(const DecodedEmojiAtlas&) = delete;
+    ~DecodedEmojiAtlas();
+};
+
+// Reads both files through `reader` and decodes the picture. Touches no renderer, so it may run
+// on a worker thread.
+std::shared_ptr<DecodedEmojiAtlas> DecodeEmojiAtlas(const AssetReader& reader);
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 // targets sent to their textures when they change.
 #include "engine/render/internal/RendererImpl.h"
 
+#include <utility>
+
 namespace engine {
 
 void Renderer::Impl::ForgetTextures() {
@@ -25,6 +27,7 @@ void Renderer::Impl::ForgetAssets() {
     fonts.clear();  // before the bytes they were opened on
     fontFiles.clear();
     atlas.reset();
+    atlasPrefetch = {};
     if (atlasPicture) SDL_FreeSurface(atlasPicture);
     atlasPicture = nullptr;
     atlasTried = false;
@@ -108,29 +111,47 @@ TTF_Font* Renderer::Impl::TextFont(bool bold, int px, int outline) {
     return entry.font;
 }
 
-// The atlas, read once; null (after one error line) when it cannot be.
+DecodedEmojiAtlas::~DecodedEmojiAtlas() {
+    if (picture) SDL_FreeSurface(picture);
+}
+
+std::shared_ptr<DecodedEmojiAtlas> DecodeEmojiAtlas(const AssetReader& reader) {
+    auto decoded = std::make_shared<DecodedEmojiAtlas>();
+    std::string& why = decoded->why;
+    const auto index = reader.Read(EmojiAtlasIndex::kIndexFile, why);
+    const auto picture = index ? reader.Read(EmojiAtlasIndex::kPictureFile, why) : std::nullopt;
+    if (!index || !picture) return decoded;
+    decoded->index = EmojiAtlasIndex::Parse(*index, why);
+    SDL_RWops* rw = SDL_RWFromConstMem(picture->data(), static_cast<int>(picture->size()));
+    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (loaded) {
+        decoded->picture = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+    }
+    if (decoded->index && !decoded->picture) why = std::string("picture: ") + IMG_GetError();
+    return decoded;
+}
+
+// The atlas, read once (or taken from the decode started before the first frame); null (after
+// one error line) when it cannot be.
 const EmojiAtlasIndex* Renderer::Impl::Atlas() {
     if (atlasTried) return atlas ? &*atlas : nullptr;
     atlasTried = true;
-    std::string why;
-    const auto index = reader ? reader->Read(EmojiAtlasIndex::kIndexFile, why) : std::nullopt;
-    const auto picture = index ? reader->Read(EmojiAtlasIndex::kPictureFile, why) : std::nullopt;
-    if (index && picture) {
-        atlas = EmojiAtlasIndex::Parse(*index, why);
-        SDL_RWops* rw = SDL_RWFromConstMem(picture->data(), static_cast<int>(picture->size()));
-        SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
-        if (loaded) {
-            atlasPicture = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(loaded);
-        }
-        if (atlas && !atlasPicture) why = std::string("picture: ") + IMG_GetError();
+    std::shared_ptr<DecodedEmojiAtlas> decoded;
+    if (atlasPrefetch.valid())
+        decoded = atlasPrefetch.get();
+    else if (reader)
+        decoded = DecodeEmojiAtlas(*reader);
+    atlasPrefetch = {};
+    if (decoded && decoded->index && decoded->picture) {
+        atlas = std::move(decoded->index);
+        atlasPicture = std::exchange(decoded->picture, nullptr);
+        return &*atlas;
     }
-    if (!atlas || !atlasPicture) {
-        Log::Error("The emoji atlas cannot be read (" + why + "); emoji are not drawn");
-        atlas.reset();
-        return nullptr;
-    }
-    return &*atlas;
+    Log::Error("The emoji atlas cannot be read (" + (decoded ? decoded->why : std::string()) +
+               "); emoji are not drawn");
+    atlas.reset();
+    return nullptr;
 }
 
 // A new surface with the emoji `sequence` as the emoji font draws it at its own size, or

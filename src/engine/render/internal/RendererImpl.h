@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -177,6 +179,8 @@ struct Renderer::Impl {
     std::optional<EmojiAtlasIndex> atlas;
     SDL_Surface* atlasPicture = nullptr;
     bool atlasTried = false;
+    // The decode the app started before the first frame for this reader, when it did.
+    std::shared_future<std::shared_ptr<DecodedEmojiAtlas>> atlasPrefetch;
     std::unordered_set<std::string> missingEmojiLogged;
     bool giantPolygonLogged = false;
     struct TextEntry {
