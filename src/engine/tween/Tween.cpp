@@ -210,7 +210,9 @@ bool Tweens::Evaluate(uint32_t i, double t) {
     } else {
         // One division for both uses: it is much of what a frame costs per tween.
         const double perSecond = 1 / cycle;
-        const double n = std::floor((tt + kEps) * perSecond);
+        // Most tweens are in their first cycle, and floor is a library call: skipped for them.
+        const double cycles = (tt + kEps) * perSecond;
+        const double n = cycles < 1 ? 0.0 : std::floor(cycles);
         if (h.loops >= 0 && n >= std::max(1, h.loops)) {
             loop = std::max(1, h.loops) - 1;
             finished = true;
