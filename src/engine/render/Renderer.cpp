@@ -94,16 +94,10 @@ SDL_Rect Renderer::Impl::Bounds(const Node& node) const {
     const Vec2 lo = node.RectMin(), hi = lo + node.RectSize();
     const Vec2 corners[4] = {m.Apply(lo), m.Apply({hi.x, lo.y}), m.Apply(hi),
                              m.Apply({lo.x, hi.y})};
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const Vec2& c : corners) {
-        x0 = std::min(x0, c.x);
-        x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y);
-        y1 = std::max(y1, c.y);
-    }
+    const CornerExtent e = ExtentOf(corners);
     // Far-off edges are held a screen's range away, so the box clips as it should.
-    const int ix = RoundedPixel(x0), iy = RoundedPixel(y0);
-    return {ix, iy, RoundedPixel(x1) - ix, RoundedPixel(y1) - iy};
+    const int ix = RoundedPixel(e.x0), iy = RoundedPixel(e.y0);
+    return {ix, iy, RoundedPixel(e.x1) - ix, RoundedPixel(e.y1) - iy};
 }
 
 void Renderer::Impl::Collect(const Node& node, float alpha, SDL_Rect clip, size_t batch) {

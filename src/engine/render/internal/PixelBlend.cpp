@@ -81,16 +81,29 @@ std::vector<RowRun> RowRunsOf(const uint32_t* argb, int w, int h) {
     return runs;
 }
 
-bool BlendCopy(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcPitch, int w, int h,
-               const SDL_Rect& clip, uint8_t alphaMod, const RowRun* runs) {
+namespace {
+
+// Whether a block of ARGB pixels can be copied onto the surface at all, and where it lands
+// inside the surface and the clip (an empty area when nowhere).
+bool LandingArea(const SDL_Surface* surface, const uint32_t* src, int x, int y, int w, int h,
+                 const SDL_Rect& clip, SDL_Rect& area) {
     if (!surface || !surface->format || surface->format->format != SDL_PIXELFORMAT_ARGB8888 ||
         !src || w <= 0 || h <= 0)
         return false;
     const SDL_Rect whole{0, 0, surface->w, surface->h}, rect{x, y, w, h};
-    SDL_Rect bounded, area;
+    SDL_Rect bounded;
     if (!SDL_IntersectRect(&clip, &whole, &bounded) || !SDL_IntersectRect(&rect, &bounded, &area))
-        return true;
-    if (alphaMod == 0) return true;
+        area = {0, 0, 0, 0};
+    return true;
+}
+
+}  // namespace
+
+bool BlendCopy(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcPitch, int w, int h,
+               const SDL_Rect& clip, uint8_t alphaMod, const RowRun* runs) {
+    SDL_Rect area;
+    if (!LandingArea(surface, src, x, y, w, h, clip, area)) return false;
+    if (area.w <= 0 || area.h <= 0 || alphaMod == 0) return true;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     auto* base = static_cast<uint8_t*>(surface->pixels);
     for (int row = area.y; row < area.y + area.h; ++row) {
@@ -120,13 +133,9 @@ bool BlendCopy(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcP
 
 bool CopyOpaque(SDL_Surface* surface, int x, int y, const uint32_t* src, int srcPitch, int w, int h,
                 const SDL_Rect& clip) {
-    if (!surface || !surface->format || surface->format->format != SDL_PIXELFORMAT_ARGB8888 ||
-        !src || w <= 0 || h <= 0)
-        return false;
-    const SDL_Rect whole{0, 0, surface->w, surface->h}, rect{x, y, w, h};
-    SDL_Rect bounded, area;
-    if (!SDL_IntersectRect(&clip, &whole, &bounded) || !SDL_IntersectRect(&rect, &bounded, &area))
-        return true;
+    SDL_Rect area;
+    if (!LandingArea(surface, src, x, y, w, h, clip, area)) return false;
+    if (area.w <= 0 || area.h <= 0) return true;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     auto* base = static_cast<uint8_t*>(surface->pixels);
     for (int row = area.y; row < area.y + area.h; ++row)

@@ -65,6 +65,21 @@ inline constexpr size_t kMaxTextBytes = 4096;
 // Cached text and fonts unused for this many frames are freed (sizes change in tweens).
 inline constexpr uint64_t kEvictAfterFrames = 120;
 
+// The smallest upright box around four corners of a turned rectangle.
+struct CornerExtent {
+    float x0, y0, x1, y1;
+};
+inline CornerExtent ExtentOf(const Vec2 (&corners)[4]) {
+    CornerExtent e{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const Vec2& c : corners) {
+        e.x0 = std::min(e.x0, c.x);
+        e.x1 = std::max(e.x1, c.x);
+        e.y0 = std::min(e.y0, c.y);
+        e.y1 = std::max(e.y1, c.y);
+    }
+    return e;
+}
+
 inline constexpr SDL_Color kInk{0x2D, 0x2A, 0x4A, 0xFF};
 inline constexpr SDL_Color kCream{0xFF, 0xF4, 0xE0, 0xFF};
 

@@ -321,15 +321,10 @@ bool Renderer::Impl::DrawTransformedDirectly(CpuPixels& cpu, const SDL_Rect& src
     m[2] = -(m[0] * topLeft.x + m[1] * topLeft.y) + 0.5;
     m[5] = -(m[3] * topLeft.x + m[4] * topLeft.y) + 0.5;
     const Vec2 corners[4] = {topLeft, topLeft + across, topLeft + down, topLeft + across + down};
-    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const Vec2& k : corners) {
-        x0 = std::min(x0, k.x);
-        x1 = std::max(x1, k.x);
-        y0 = std::min(y0, k.y);
-        y1 = std::max(y1, k.y);
-    }
-    const int bx = PixelInt(std::floor(x0)) - 1, by = PixelInt(std::floor(y0)) - 1;
-    const SDL_Rect box{bx, by, PixelInt(std::ceil(x1)) + 1 - bx, PixelInt(std::ceil(y1)) + 1 - by};
+    const CornerExtent e = ExtentOf(corners);
+    const int bx = PixelInt(std::floor(e.x0)) - 1, by = PixelInt(std::floor(e.y0)) - 1;
+    const SDL_Rect box{bx, by, PixelInt(std::ceil(e.x1)) + 1 - bx,
+                       PixelInt(std::ceil(e.y1)) + 1 - by};
     SDL_RenderFlush(sdl);
     return BlendTransformed(directSurface, box, currentClip, cpu.padded.data(), cpu.w + 2,
                             cpu.h + 2, m, alpha);
