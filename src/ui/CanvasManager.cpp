@@ -10,6 +10,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
+#include "engine/tween/Tween.h"
 #include "gameplay/GameplayNotices.h"
 #include "ui/GameplayUIControl.h"
 #include "ui/PromptTiming.h"
@@ -201,7 +202,32 @@ BackKeyOverlay* CanvasManager::TopOverlay() const {
     return nullptr;
 }
 
+bool CanvasManager::PopupShown() const {
+    const auto index = static_cast<size_t>(UILayer::Popup);
+    if (index >= UILayerParents.size()) return false;
+    const engine::Node& container = *UILayerParents[index];
+    for (size_t i = 0; i < container.ChildCount(); ++i) {
+        const engine::Node& child = *container.Child(i);
+        if (child.ActiveInTree() && !child.IsDestroying() && child.GetComponent<BaseUIMenu>())
+            return true;
+    }
+    return false;
+}
+
+// A popup's backdrop shuts the player out of the screens beneath; their swaying and beating
+// stop where they are, so that the covered screen holds still (and is drawn once, not every
+// frame) and takes up again where it was when the popup goes.
+void CanvasManager::HoldCoveredScreens() {
+    const bool covered = PopupShown();
+    if (covered == screensHeld_) return;
+    const auto menus = static_cast<size_t>(UILayer::Menu);
+    if (menus >= UILayerParents.size()) return;
+    screensHeld_ = covered;
+    engine::Tween::HoldLoops(UILayerParents[menus], covered);
+}
+
 void CanvasManager::OnFrame() {
+    HoldCoveredScreens();
     const engine::Input& input = GetWorld().Service<engine::Input>();
     if (!input.GetKeyDown(engine::Key::Escape) && !input.GetKeyDown(engine::Key::Back)) return;
     if (BackKeyOverlay* overlay = TopOverlay()) {

@@ -64,8 +64,13 @@ class CanvasManager : public engine::Component {
     void OnDestroyed() override;
 
   private:
+    // While a popup is up, the screens beneath hold their idle motions (their endless loops)
+    // where they are, and go on from there once no popup is left.
+    void HoldCoveredScreens();
+    bool PopupShown() const;
     // Takes the game-wide place: Ins, the layer for adverts, the prompts that play asks for.
     void BecomeTheScreenManager();
     BaseUIMenu* CreateScreen(std::string_view name);
+    bool screensHeld_ = false;
     void PlaceInLayer(BaseUIMenu& screen, int overrideChildIndex, bool numberInLog);
 };

@@ -151,6 +151,12 @@ void Picture(JourneyRig& rig, engine::OffscreenRenderer& out, const std::string&
                       << o.box.y;
     for (const std::string& dim : DimLabels(*rig.tw))
         ADD_FAILURE() << name << ": the button label " << dim << ":1";
+    // The same frame drawn again as it stands: what lies under a popup is then copied from the
+    // picture kept of it, which must show the same.
+    for (int i = 0; i < 3; ++i) out.Render(*rig.tw);
+    const auto again = engine::Compare(out.Capture(), image, kChannelSlack);
+    EXPECT_LE(again.differingShare, kDifferingShare)
+        << name << " drawn again differs in " << again.differingShare * 100 << " % of its pixels";
     const auto file = std::filesystem::path(LAMPLIT_DOCS_DIR) / "screens" / (name + ".png");
     if (!std::getenv("LAMPLIT_UPDATE_REFERENCES")) {
         ExpectLikeReference(image, file, name);

@@ -198,6 +198,39 @@ TEST_F(TweenTest, KillByNodeStopsTweensOnItAndOnItsComponents) {
     EXPECT_FLOAT_EQ(other->LocalScale().x, 2);
 }
 
+// A screen's idle motions held while it is covered: its endless loops (a sequence too) stop
+// where they are and go on from there; tweens that end, and loops elsewhere, keep running.
+TEST_F(TweenTest, HeldLoopsStopWhereTheyAreAndGoOnFromThere) {
+    Node* screen = tw->CreateNode("Screen");
+    Node* lamp = tw->CreateNode("Lamp", screen);
+    Node* button = tw->CreateNode("Button", screen);
+    Node* card = tw->CreateNode("Card", screen);
+    Node* elsewhere = tw->CreateNode("Elsewhere");
+    auto* face = button->AddComponent<engine::Image>();
+    Tween::LocalMove(lamp, {10, 0, 0}, 1).SetEase(Ease::Linear).SetLoops(-1);
+    Tween::NewSequence(*tw)
+        .Append(Tween::Fade(face, 0.0f, 1).SetEase(Ease::Linear))
+        .SetLoops(-1, LoopType::Yoyo)
+        .SetTarget(button);
+    Tween::LocalMove(card, {10, 0, 0}, 2).SetEase(Ease::Linear);
+    Tween::LocalMove(elsewhere, {10, 0, 0}, 1).SetEase(Ease::Linear).SetLoops(-1);
+    tw.Run(0.25);
+
+    EXPECT_EQ(Tween::HoldLoops(screen, true), 2);
+    EXPECT_EQ(Tween::HoldLoops(screen, true), 0) << "held already";
+    tw.Run(0.5);
+    EXPECT_NEAR(lamp->LocalPosition().x, 2.5f, 1e-3);
+    EXPECT_NEAR(face->Alpha(), 0.75f, 1e-3);
+    EXPECT_NEAR(card->LocalPosition().x, 3.75f, 1e-3) << "a tween that ends keeps running";
+    EXPECT_NEAR(elsewhere->LocalPosition().x, 7.5f, 1e-3);
+
+    EXPECT_EQ(Tween::HoldLoops(screen, false), 2);
+    tw.Run(0.25);
+    EXPECT_NEAR(lamp->LocalPosition().x, 5, 1e-3) << "on from where it was held";
+    EXPECT_NEAR(face->Alpha(), 0.5f, 1e-3);
+    EXPECT_EQ(Tween::HoldLoops(nullptr, true), 0);
+}
+
 TEST_F(TweenTest, UnscaledTweensRunAtTimeScaleZeroAndOthersWait) {
     Node* a = tw->CreateNode("A");
     Node* b = tw->CreateNode("B");

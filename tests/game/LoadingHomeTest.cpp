@@ -10,8 +10,11 @@
 #include "engine/platform/PrefStore.h"
 #include "engine/scene/Node.h"
 #include "gameplay/GameplayControl.h"
+#include "menus/GameLogoEffect.h"
+#include "menus/HeartBeatEffect.h"
 #include "menus/HomePanelControl.h"
 #include "menus/LoadingPanelControl.h"
+#include "menus/LuckySpinControl.h"
 #include "menus/SelectLevelPanelControl.h"
 #include "menus/SettingPopupControl.h"
 #include "support/LevelTotals.h"
@@ -252,6 +255,40 @@ TEST_F(HomeTest, SlidingOutToTheFindItemScreenRaisesOnlyItsGuard) {
     rig.tw.Run(0.1);
     EXPECT_FALSE(rig.IsShown("HomePanel"));
     EXPECT_FALSE(FindItemGameplayUIControl::IsAnimRuning);
+}
+
+// Under a popup the home's lamp stops rocking and its buttons stop beating, where they are; when
+// the popup has gone they go on from there.
+TEST_F(HomeTest, IdleMotionsHoldUnderAPopupAndGoOnFromWhereTheyWere) {
+    Start();
+    engine::Node* logo = home->GetNode().Find("Logo");
+    ASSERT_TRUE(logo);
+    auto* rocking = logo->GetComponent<GameLogoEffect>();
+    ASSERT_TRUE(rocking && rocking->Target);
+    engine::Node* lamp = rocking->Target;
+    auto* beating = home->DailyButton->GetNode().GetComponent<HeartBeatEffect>();
+    ASSERT_TRUE(beating && beating->trans);
+    engine::Node* daily = beating->trans;
+    rig.tw.Run(0.4);
+
+    rig.Tap(home->LuckySpinButton);
+    ASSERT_TRUE(rig.IsShown("LuckySpinPopup"));
+    const float held = lamp->LocalEuler().z;
+    const float beat = daily->LocalScale().x;
+    rig.tw.Run(1.3);
+    EXPECT_FLOAT_EQ(lamp->LocalEuler().z, held);
+    EXPECT_FLOAT_EQ(daily->LocalScale().x, beat);
+
+    auto* wheel = rig.Screen<LuckySpinControl>("LuckySpinPopup");
+    ASSERT_TRUE(wheel && wheel->CloseButton);
+    rig.Tap(wheel->CloseButton);
+    for (int frame = 0; frame < 120 && rig.IsShown("LuckySpinPopup"); ++frame) rig.tw.Step();
+    ASSERT_FALSE(rig.IsShown("LuckySpinPopup"));
+    rig.tw.Step();
+    EXPECT_NE(lamp->LocalEuler().z, held) << "rocking again";
+    EXPECT_NEAR(lamp->LocalEuler().z, held, 1.5f) << "from where it stopped";
+    rig.tw.Run(0.5);
+    EXPECT_NE(daily->LocalScale().x, beat);
 }
 
 TEST_F(HomeTest, SlidingInRunsItsCallbackOnceWhenArrived) {

@@ -228,6 +228,13 @@ size_t Renderer::CachedShapeBytes() const {
     return impl_->shapes.Bytes();
 }
 
+size_t Renderer::KeptUnderlayBytes() const {
+    const Underlay& u = impl_->underlay;
+    if (!u.kept) return 0;
+    return u.target.texture ? static_cast<size_t>(u.target.w) * static_cast<size_t>(u.target.h) * 4
+                            : u.pixels.size() * sizeof(uint32_t);
+}
+
 double Renderer::LargestPicturePixels() const {
     return impl_->largestPicture;
 }
@@ -237,6 +244,7 @@ void Renderer::Draw(World& world) {
     ++r.frame;
     r.overflows.clear();
     r.largestPicture = 0;
+    r.provisional = false;
     if (r.texturesLost.exchange(false)) {
         Log::Info("Renderer: the graphics device was reset; textures are made again");
         r.ForgetTextures();
@@ -309,25 +317,41 @@ void Renderer::Draw(World& world) {
             }
         }
 
-    SDL_RenderSetClipRect(r.sdl, nullptr);
-    SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_NONE);
-    // Only the letterbox bars need the ink when the canvas does not fill the output.
-    if (canvas.x > 0 || canvas.y > 0 || canvas.w < outW || canvas.h < outH) {
-        SDL_SetRenderDrawColor(r.sdl, kInk.r, kInk.g, kInk.b, kInk.a);
-        SDL_RenderClear(r.sdl);
+    // What lies under a popup's backdrop is copied from one picture while it holds still.
+    ItemPlace start{firstBatch, firstItem}, underlayEnd;
+    auto underlay = r.PlanUnderlay(world, canvas, ground, start, underlayEnd);
+    bool underlayIntoTarget = false;
+    if (underlay == Impl::UnderlayUse::Copy && r.CopyUnderlay()) {
+        start = underlayEnd;
+    } else {
+        if (underlay == Impl::UnderlayUse::Copy) underlay = Impl::UnderlayUse::Draw;
+        if (underlay == Impl::UnderlayUse::Make) underlayIntoTarget = r.BeginUnderlay();
+        SDL_RenderSetClipRect(r.sdl, nullptr);
+        SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_NONE);
+        // Only the letterbox bars need the ink when the canvas does not fill the output.
+        if (canvas.x > 0 || canvas.y > 0 || canvas.w < outW || canvas.h < outH) {
+            SDL_SetRenderDrawColor(r.sdl, kInk.r, kInk.g, kInk.b, kInk.a);
+            SDL_RenderClear(r.sdl);
+        }
+        SDL_SetRenderDrawColor(r.sdl, ground.r, ground.g, ground.b, 255);
+        SDL_RenderFillRect(r.sdl, &canvas);
     }
-    SDL_SetRenderDrawColor(r.sdl, ground.r, ground.g, ground.b, 255);
-    SDL_RenderFillRect(r.sdl, &canvas);
     SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_BLEND);
 
     r.currentClip = {-1, -1, -1, -1};
     r.openMasks.clear();
-    r.bareGround = true;
+    r.bareGround = underlay != Impl::UnderlayUse::Copy;
     r.groundColour = ground;
     r.canvasRect = canvas;
-    for (size_t b = firstBatch; b < r.batches.size(); ++b) {
+    bool keepUnderlay = underlay == Impl::UnderlayUse::Make;
+    for (size_t b = start.batch; b < r.batches.size(); ++b) {
         const auto& items = r.batches[b].items;
-        for (size_t i = b == firstBatch ? firstItem : 0; i < items.size(); ++i) {
+        for (size_t i = b == start.batch ? start.item : 0;; ++i) {
+            if (keepUnderlay && ItemPlace{b, i} == underlayEnd) {
+                r.KeepUnderlay(underlayIntoTarget);
+                keepUnderlay = false;
+            }
+            if (i >= items.size()) break;
             r.DrawItemNow(world, items[i]);
             r.bareGround = false;
         }

@@ -88,6 +88,8 @@ class Renderer {
     // Pictures of shapes kept for the frames to come, and their bytes.
     size_t CachedShapePictures() const;
     size_t CachedShapeBytes() const;
+    // The bytes of the picture kept of what lies under a popup's backdrop: 0 while none is.
+    size_t KeptUnderlayBytes() const;
 
   private:
     struct Impl;

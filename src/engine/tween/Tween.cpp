@@ -151,7 +151,7 @@ Node* Tweens::TargetNode(uint32_t i) const {
 // Inline: the frame loop pays no call for each tween.
 inline void Tweens::Advance(uint32_t i, int64_t frame, double dt, double udt) {
     Hot& h = hot_[i];
-    if (!h.alive || h.inSequence) return;
+    if (!h.alive || h.inSequence || h.held) return;
     if (h.targetId != 0 && !TargetAlive(i)) {
         MarkDead(i);  // its object is gone: end without a word
         return;
@@ -508,6 +508,34 @@ void Tweens::Sweep() {
         free_.push_back(i);
     }
     dead_.clear();
+}
+
+const Node* Tweens::OwnerNode(uint32_t i) const {
+    const Hot& h = hot_[i];
+    if (h.nodeId != 0)
+        if (const auto* node = dynamic_cast<const Node*>(Object::Find(h.nodeId))) return node;
+    if (h.targetId == 0 || !TargetAlive(i)) return nullptr;
+    const Object* target = cold_[i].target;
+    if (const auto* node = dynamic_cast<const Node*>(target)) return node;
+    if (const auto* component = dynamic_cast<const Component*>(target))
+        return &component->GetNode();
+    return nullptr;
+}
+
+int Tweens::HoldLoops(const Node* root, bool hold) {
+    if (!root) return 0;
+    int changed = 0;
+    for (uint32_t i = 0; i < hot_.size(); ++i) {
+        Hot& h = hot_[i];
+        // Steps of a sequence go with their sequence.
+        if (!h.alive || h.inSequence || h.loops != -1 || h.held == hold) continue;
+        const Node* node = OwnerNode(i);
+        while (node && node != root) node = node->Parent();
+        if (!node) continue;
+        h.held = hold;
+        ++changed;
+    }
+    return changed;
 }
 
 int Tweens::KillTarget(const Object* target, bool complete) {
@@ -913,6 +941,11 @@ Sequence Tween::NewSequence(World& world) {
 int Tween::Kill(const Object* target, bool complete) {
     Tweens* tweens = ServiceOf(target);
     return tweens ? tweens->KillTarget(target, complete) : 0;
+}
+
+int Tween::HoldLoops(const Node* root, bool hold) {
+    Tweens* tweens = ServiceOf(root);
+    return tweens ? tweens->HoldLoops(root, hold) : 0;
 }
 
 }  // namespace engine

@@ -35,6 +35,8 @@
 //   AppendInterval for a pause, AppendCallback / InsertCallback for calls. Configure a tween
 //   (ease, delay) before adding it; a tween inside a sequence runs on the sequence's clock, and
 //   killing the sequence kills its tweens.
+// - Tween::HoldLoops(screen, true) holds a screen's endless loops where they are (its idle
+//   motions under a popup) until Tween::HoldLoops(screen, false).
 // - Handles are small values; a handle to a finished or killed tween does nothing.
 
 #include <cstdint>
@@ -167,6 +169,11 @@ struct Tween {
 
     // Kills every tween on `target` (a node: also those on its components); returns how many.
     static int Kill(const Object* target, bool complete = false);
+    // Holds (or lets go on) every endless loop on `root` and the nodes below it: a screen's idle
+    // motions while something covers it. A held loop stays where it is and goes on from there;
+    // tweens that end keep running, so nothing waiting for them waits longer. Returns how many
+    // loops changed.
+    static int HoldLoops(const Node* root, bool hold);
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@ void Renderer::Impl::ForgetTextures() {
     for (auto& t : scratch) Destroy(t);
     scratch.clear();
     shapes.Clear();
+    FreeUnderlay();
 }
 
 // Everything read from the assets, for a world with another reader.

@@ -170,6 +170,35 @@ struct Batch {
     std::vector<DrawItem> items;
 };
 
+// A place among the frame's draw items: item `item` of batch `batch`.
+struct ItemPlace {
+    size_t batch = 0, item = 0;
+    bool operator==(const ItemPlace&) const = default;
+};
+
+// What lies under a popup's backdrop (the backdrop too), kept as one picture while it holds
+// still. Whether it holds still is known from its signature: every drawn item's component, its
+// node's transform and rectangle, its alpha and clip, and every field the drawing reads, written
+// down in drawing order. A picture is made once the signature has stayed the same for a few
+// frames (so that every piece's own kept picture is made by then), and copied as long as it
+// stays so; any change draws the screen again.
+struct Underlay {
+    std::vector<uint8_t> shown;  // the signature of the kept picture
+    std::vector<uint8_t> last;   // of the frame before
+    int steadyFrames = 0;        // frames in a row whose signature was the same as the one before
+    bool kept = false;
+    // A software renderer drawing into its own surface keeps the surface's pixels; any other
+    // renderer a render target at the output's size.
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    Texture target;
+    // What the frame that made it learnt of its texts and pictures.
+    std::vector<Renderer::TextOverflow> overflows;
+    double largestPicture = 0;
+};
+// Frames in a row with the same signature before the picture is made.
+inline constexpr int kUnderlaySteadyFrames = 2;
+
 }  // namespace rendering
 
 using namespace rendering;
@@ -254,10 +283,20 @@ struct Renderer::Impl {
     // again and sends every render target whole. A reset of only the render targets needs
     // nothing: the frame and scratch targets are drawn afresh every frame.
     std::atomic<bool> texturesLost{false};
+    // The kept picture of a screen under a popup is a render target that is not drawn afresh:
+    // a reset of the render targets loses it too.
+    std::atomic<bool> targetsLost{false};
     static int WatchDeviceReset(void* self, SDL_Event* event) {
         if (event->type == SDL_RENDER_DEVICE_RESET) static_cast<Impl*>(self)->texturesLost = true;
+        if (event->type == SDL_RENDER_TARGETS_RESET) static_cast<Impl*>(self)->targetsLost = true;
         return 0;
     }
+
+    Underlay underlay;
+    std::vector<uint8_t> signature;  // reused every frame
+    // Set when a piece of this frame was drawn as it is while it animates (a similar picture
+    // standing in, a slower way): a frame with such pieces is not kept.
+    bool provisional = false;
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -313,6 +352,17 @@ struct Renderer::Impl {
     void Collect(const Node& node, float alpha, SDL_Rect clip, size_t batch);
     bool CoversCanvas(const DrawItem& item, const SDL_Rect& canvas, SDL_Color& colour) const;
     void Evict();
+
+    // The screen under a popup kept as one picture (RendererUnderlay.cpp)
+    enum class UnderlayUse { None, Draw, Make, Copy };
+    bool IsBackdrop(const DrawItem& item, const SDL_Rect& canvas) const;
+    UnderlayUse PlanUnderlay(World& world, const SDL_Rect& canvas, SDL_Color ground, ItemPlace from,
+                             ItemPlace& end);
+    void Sign(World& world, const DrawItem& item);
+    bool BeginUnderlay();
+    void KeepUnderlay(bool intoTarget);
+    bool CopyUnderlay();
+    void FreeUnderlay();
 
     // Pictures, fonts, the emoji atlas and render targets, read and kept (RendererAssets.cpp)
     void ForgetTextures();

@@ -279,6 +279,7 @@ bool Renderer::Impl::CopyPictureDirectly(CpuPixels& cpu, const SDL_Rect& src, Ve
                         [](const auto& a, const auto& b) { return a.frame < b.frame; });
             }
             *ask = {W, H, tint, frame};
+            provisional = true;  // the copy at this size is made if it is asked again
             return false;
         }
         std::vector<uint32_t> pixels;

@@ -97,6 +97,13 @@ void Renderer::Impl::PutParams(std::string& exact, std::string& family, ShapeKin
     Put(family, w / std::max(h, 1.0f), 1.0f / 64);
 }
 
+// Whether a picture of w x h may be made in some frame: one refused now is made in a later one.
+namespace {
+bool FitsOneFrame(int w, int h) {
+    return static_cast<size_t>(w) * static_cast<size_t>(h) <= ShapeCache::kMaxPixelsPerFrame;
+}
+}  // namespace
+
 // The picture of a shape of w x h pixels: the cached one, a stand-in while it animates, or a
 // new one. Null when none can be had this frame; `alphaMod` is what the copy's alpha is
 // multiplied by.
@@ -129,15 +136,20 @@ const ShapeCache::Picture* Renderer::Impl::ShapePicture(
                                       c.r, c.g, c.b, c.a,
                                       static_cast<uint32_t>(ground->r) << 16 |
                                           static_cast<uint32_t>(ground->g) << 8 | ground->b);
+        provisional = provisional || (!pic && FitsOneFrame(w, h));
         alphaMod = 255;
         return pic;
     }
     const ShapeCache::Picture* pic = shapes.Find(exact);
-    if (!pic) pic = shapes.StandIn(exact, family, w, h, c.a);
+    if (!pic) {
+        pic = shapes.StandIn(exact, family, w, h, c.a);
+        provisional = provisional || pic;
+    }
     if (!pic && shapes.MayMake(w, h)) {
         pic = shapes.Make(exact, family, ShapeCoverage(shape, rect, params, area, w, h), w, h, c.r,
                           c.g, c.b, c.a);
     }
+    provisional = provisional || (!pic && FitsOneFrame(w, h));
     if (!pic || pic->alpha == 0) return nullptr;
     alphaMod = static_cast<uint8_t>(std::min(255, (c.a * 255 + pic->alpha / 2) / pic->alpha));
     return pic;

@@ -29,6 +29,7 @@ class Tweens : public FrameSystem {
     // Slots in the table, in use or free for reuse: what the table holds on to.
     size_t SlotCount() const { return hot_.size(); }
     int KillTarget(const Object* target, bool complete);
+    int HoldLoops(const Node* root, bool hold);
 
   private:
     friend class TweenHandle;
@@ -70,6 +71,7 @@ class Tweens : public FrameSystem {
         bool hasCurve = false;
         bool hasUpdate = false;
         bool completing = false;  // jumping to its end: its callbacks may ask for that again
+        bool held = false;        // an endless loop held where it is (HoldLoops)
         int targetId = 0;         // 0: no target
         int nodeId = 0;           // the node the target sits on
         int loops = 1;            // -1: forever
@@ -147,6 +149,8 @@ class Tweens : public FrameSystem {
     Vec3 PathPoint(uint32_t i, float progress) const;
     Vec3 ShakeOffset(uint32_t i, float progress) const;
     Node* TargetNode(uint32_t i) const;
+    // The node a tween belongs to: the one it moves, or the one its target is or sits on.
+    const Node* OwnerNode(uint32_t i) const;
     void Advance(uint32_t i, int64_t frame, double dt, double udt);
 
     World& world_;

@@ -1,0 +1,226 @@
+// The screen under a popup's backdrop kept as one picture while it holds still: the home screen
+// under the lucky wheel costs one copy a frame instead of its glow, its lamp, its buttons and
+// the backdrop laid over them.
+#include <cstring>
+
+#include "engine/render/internal/RendererImpl.h"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+void Write(std::vector<uint8_t>& out, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+void Write(std::vector<uint8_t>& out, const std::string& text) {
+    Write(out, text.size());
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void Write(std::vector<uint8_t>& out, const std::vector<Vec2>& points) {
+    Write(out, points.size());
+    for (const Vec2& p : points) Write(out, p);
+}
+
+}  // namespace
+
+// A plain see-through rectangle over the whole canvas: a popup's backdrop.
+bool Renderer::Impl::IsBackdrop(const DrawItem& item, const SDL_Rect& canvas) const {
+    if (item.kind != DrawItem::Kind::Draw) return false;
+    const auto* image = dynamic_cast<const Image*>(item.component);
+    if (!image || ShapeFromSprite(image->sprite) != ShapeKind::Rect) return false;
+    if (image->type == ImageType::Filled && !(image->fillAmount >= 1)) return false;
+    Color c = image->color;
+    c.a *= item.alpha;
+    const uint8_t alpha = ToSdl(c).a;
+    if (alpha == 0 || alpha == 255) return false;
+    const Node& node = image->GetNode();
+    const Affine2 m = worldToPixel * node.LocalToWorld();
+    if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d < 0)) return false;
+    const SDL_Rect box = Bounds(node);
+    const auto holds = [&canvas](const SDL_Rect& r) {
+        return r.x <= canvas.x && r.y <= canvas.y && r.x + r.w >= canvas.x + canvas.w &&
+               r.y + r.h >= canvas.y + canvas.h;
+    };
+    return holds(box) && holds(item.clip);
+}
+
+// Everything the drawing of `item` reads, appended to the frame's signature.
+void Renderer::Impl::Sign(World& world, const DrawItem& item) {
+    std::vector<uint8_t>& out = signature;
+    Write(out, item.kind);
+    Write(out, item.alpha);
+    Write(out, item.clip);
+    const Component* component = item.component;
+    Write(out, component ? component->InstanceId() : 0);
+    if (!component) return;
+    const Node& node = component->GetNode();
+    Write(out, node.LocalToWorld());
+    Write(out, node.RectMin());
+    Write(out, node.RectSize());
+    if (const auto* line = dynamic_cast<const LineRenderer*>(component)) {
+        Write(out, 'L');
+        Write(out, line->color);
+        Write(out, line->width);
+        Write(out, line->useWorldSpace);
+        Write(out, line->points);
+        return;
+    }
+    if (const auto* effect = dynamic_cast<const UIParticleEffect*>(component)) {
+        // Particles fly every frame: a screen with some in the air does not hold still.
+        Write(out, 'P');
+        if (!effect->Particles().empty()) Write(out, frame);
+        return;
+    }
+    const auto* graphic = dynamic_cast<const Graphic*>(component);
+    if (!graphic) return;
+    Write(out, graphic->color);
+    if (const auto* text = dynamic_cast<const Text*>(graphic)) {
+        Write(out, 'T');
+        Write(out, text->text);
+        Write(out, text->fontSize);
+        Write(out, text->bold);
+        Write(out, text->alignment);
+        Write(out, text->wrap);
+        Write(out, text->outlineColor);
+        Write(out, text->outlineWidth);
+        Write(out, text->bestFit);
+        Write(out, text->minFontSize);
+        Write(out, node.Name());  // named in the overflows the picture keeps
+    } else if (const auto* image = dynamic_cast<const Image*>(graphic)) {
+        Write(out, 'I');
+        Write(out, image->sprite);
+        Write(out, image->type);
+        Write(out, image->fillMethod);
+        Write(out, image->fillOrigin);
+        Write(out, image->fillClockwise);
+        Write(out, image->fillAmount);
+        Write(out, image->preserveAspect);
+        Write(out, image->cornerRadius);
+        Write(out, image->ringWidth);
+        Write(out, image->sectorStart);
+        Write(out, image->sectorSweep);
+        Write(out, image->points);
+    } else if (const auto* raw = dynamic_cast<const RawImage*>(graphic)) {
+        Write(out, 'R');
+        Write(out, raw->texture);
+        Write(out, raw->mode);
+        const auto* registry = world.FindService<RenderTargets>();
+        const RenderTarget* target = registry ? registry->Find(raw->texture) : nullptr;
+        Write(out, target ? target->Serial() : 0);
+        Write(out, target ? target->Version() : 0);
+    }
+}
+
+// What the frame does with what lies under the last popup backdrop among the items from `from`
+// on: nothing (there is none), draw it (it changed), draw it and keep it (it held still), or
+// copy the kept picture. `end` is the place just after the backdrop.
+Renderer::Impl::UnderlayUse Renderer::Impl::PlanUnderlay(World& world, const SDL_Rect& canvas,
+                                                         SDL_Color ground, ItemPlace from,
+                                                         ItemPlace& end) {
+    if (targetsLost.exchange(false)) FreeUnderlay();
+    // A frame with an erase mask is drawn off the output and reads back what lies beneath.
+    std::optional<ItemPlace> backdrop;
+    if (!frameHasMask)
+        for (size_t b = from.batch; b < batches.size(); ++b) {
+            const auto& items = batches[b].items;
+            for (size_t i = b == from.batch ? from.item : 0; i < items.size(); ++i)
+                if (IsBackdrop(items[i], canvas)) backdrop = ItemPlace{b, i};
+        }
+    if (!backdrop) {
+        FreeUnderlay();
+        return UnderlayUse::None;
+    }
+    end = {backdrop->batch, backdrop->item + 1};
+    signature.clear();
+    Write(signature, outputW);
+    Write(signature, outputH);
+    Write(signature, canvas);
+    Write(signature, ground);
+    Write(signature, worldToPixel);
+    for (size_t b = from.batch; b <= backdrop->batch; ++b) {
+        const auto& items = batches[b].items;
+        const size_t last = b == backdrop->batch ? backdrop->item + 1 : items.size();
+        for (size_t i = b == from.batch ? from.item : 0; i < last; ++i) Sign(world, items[i]);
+    }
+    if (underlay.kept && signature == underlay.shown) return UnderlayUse::Copy;
+    underlay.kept = false;
+    underlay.steadyFrames = signature == underlay.last ? underlay.steadyFrames + 1 : 0;
+    underlay.last.swap(signature);
+    return underlay.steadyFrames >= kUnderlaySteadyFrames ? UnderlayUse::Make : UnderlayUse::Draw;
+}
+
+// Before a frame that keeps what it draws under the backdrop: a renderer that does not draw
+// into its own surface draws it into a render target. True when it does.
+bool Renderer::Impl::BeginUnderlay() {
+    if (directSurface) return false;
+    if (!EnsureTarget(underlay.target, outputW, outputH)) {
+        Destroy(underlay.target);
+        return false;
+    }
+    UseTarget(underlay.target.texture);
+    SDL_RenderSetClipRect(sdl, nullptr);
+    return true;
+}
+
+// Right after the backdrop: keeps what lies on the output (or in the target, which is then
+// copied onto the output) for the frames to come.
+void Renderer::Impl::KeepUnderlay(bool intoTarget) {
+    underlay.overflows = overflows;
+    underlay.largestPicture = largestPicture;
+    bool made = false;
+    if (intoTarget) {
+        UseTarget(nullptr);
+        SDL_RenderSetClipRect(sdl, nullptr);
+        SDL_SetTextureBlendMode(underlay.target.texture, SDL_BLENDMODE_NONE);
+        made = SDL_RenderCopy(sdl, underlay.target.texture, nullptr, nullptr) == 0;
+    } else if (directSurface && directSurface->format->BytesPerPixel == 4) {
+        SDL_RenderFlush(sdl);
+        SDL_Surface* s = directSurface;
+        underlay.w = s->w;
+        underlay.h = s->h;
+        underlay.pixels.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
+        const auto row = static_cast<size_t>(s->w) * 4;
+        for (int y = 0; y < s->h; ++y)
+            std::memcpy(underlay.pixels.data() + static_cast<size_t>(y) * s->w,
+                        static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                        row);
+        made = true;
+    }
+    // A frame with pieces that stand in for others is drawn again rather than kept.
+    underlay.kept = made && !provisional;
+    if (underlay.kept) underlay.shown = underlay.last;
+}
+
+// Lays the kept picture over the whole output; false when it cannot be (then the frame draws
+// all).
+bool Renderer::Impl::CopyUnderlay() {
+    if (!underlay.kept) return false;
+    SDL_RenderSetClipRect(sdl, nullptr);
+    if (underlay.target.texture) {
+        SDL_SetTextureBlendMode(underlay.target.texture, SDL_BLENDMODE_NONE);
+        if (SDL_RenderCopy(sdl, underlay.target.texture, nullptr, nullptr) != 0) return false;
+    } else {
+        SDL_Surface* s = directSurface;
+        if (!s || s->w != underlay.w || s->h != underlay.h) return false;
+        SDL_RenderFlush(sdl);
+        const auto row = static_cast<size_t>(s->w) * 4;
+        for (int y = 0; y < s->h; ++y)
+            std::memcpy(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                        underlay.pixels.data() + static_cast<size_t>(y) * s->w, row);
+    }
+    overflows = underlay.overflows;
+    NotePicture(underlay.largestPicture);
+    return true;
+}
+
+void Renderer::Impl::FreeUnderlay() {
+    Destroy(underlay.target);
+    underlay = Underlay{};
+}
+
+}  // namespace engine

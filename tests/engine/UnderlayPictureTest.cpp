@@ -1,0 +1,192 @@
+// The screen under a popup's backdrop kept as one picture while it holds still: kept once it
+// does, drawn again the very frame anything beneath changes, and freed when the popup goes. Each
+// frame is checked against a renderer that keeps nothing, on both ways of drawing (straight into
+// the pixels, and through SDL with a render target).
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/Graphic.h"
+#include "engine/render/Offscreen.h"
+#include "engine/render/Renderer.h"
+#include "support/RenderRig.h"
+#include "support/TestWorld.h"
+
+using engine::Image;
+using engine::Node;
+
+namespace {
+
+void Stretch(Node& node) {
+    node.Layout().anchorMin = {0, 0};
+    node.Layout().anchorMax = {1, 1};
+    node.SetOffsetMin({0, 0});
+    node.SetOffsetMax({0, 0});
+}
+
+// Pixels whose colour differs at all.
+int DifferentPixels(const engine::PixelImage& a, const engine::PixelImage& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int different = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) ++different;
+        }
+    return different;
+}
+
+// A screen (its own opaque background, a card, a text, a bar) under a popup: a backdrop and a
+// box.
+class UnderlayRig {
+  public:
+    explicit UnderlayRig(bool blendOnCpu) : out_(540, 960, blendOnCpu), blendOnCpu_(blendOnCpu) {
+        Node* canvas = testing_support::AddTestCanvas(*tw);
+        screen = tw->CreateNode("Screen", canvas);
+        Stretch(*screen);
+        background = screen->AddComponent<Image>();
+        background->color = {0.9f, 0.85f, 0.7f, 1};
+        card = tw->CreateNode("Card", screen);
+        card->Layout().sizeDelta = {500, 300};
+        card->Layout().anchoredPosition = {0, 400};
+        cardImage = card->AddComponent<Image>();
+        cardImage->sprite = "shape:roundrect";
+        cardImage->color = {0.2f, 0.5f, 0.9f, 1};
+        Node* label = tw->CreateNode("Label", screen);
+        label->Layout().sizeDelta = {800, 120};
+        label->Layout().anchoredPosition = {0, -200};
+        group = label->AddComponent<engine::CanvasGroup>();
+        text = label->AddComponent<engine::Text>();
+        text->text = "Lamps 12";
+        text->color = {0.1f, 0.1f, 0.2f, 1};
+        bar = tw->CreateNode("Bar", screen);
+        bar->Layout().sizeDelta = {300, 60};
+        bar->Layout().anchoredPosition = {0, -500};
+        bar->AddComponent<Image>()->color = {0.8f, 0.2f, 0.2f, 1};
+
+        popup = tw->CreateNode("Popup", canvas);
+        Stretch(*popup);
+        Node* backdrop = tw->CreateNode("Backdrop", popup);
+        Stretch(*backdrop);
+        backdrop->AddComponent<Image>()->color = {0, 0, 0, 0x8C / 255.0f};
+        Node* box = tw->CreateNode("Box", popup);
+        box->Layout().sizeDelta = {700, 700};
+        auto* boxImage = box->AddComponent<Image>();
+        boxImage->sprite = "shape:roundrect";
+        boxImage->color = {1, 1, 1, 1};
+    }
+
+    bool Ok() const { return out_.Ok(); }
+    engine::PixelImage Frame() {
+        tw.Step();
+        out_.Render(*tw);
+        return out_.Capture();
+    }
+    // The same world drawn by a renderer that has kept nothing.
+    engine::PixelImage Fresh() {
+        engine::OffscreenRenderer fresh(540, 960, blendOnCpu_);
+        fresh.Render(*tw);
+        return fresh.Capture();
+    }
+    size_t KeptBytes() const { return out_.GetRenderer()->KeptUnderlayBytes(); }
+
+    testing_support::TestWorld tw;
+    Node* screen = nullptr;
+    engine::CanvasGroup* group = nullptr;
+    Image* background = nullptr;
+    Node* card = nullptr;
+    Image* cardImage = nullptr;
+    engine::Text* text = nullptr;
+    Node* bar = nullptr;
+    Node* popup = nullptr;
+
+  private:
+    engine::OffscreenRenderer out_;
+    bool blendOnCpu_;
+};
+
+const char* WayOfDrawing(bool blendOnCpu) {
+    return blendOnCpu ? "drawn into the pixels" : "drawn through SDL";
+}
+
+TEST(UnderlayPictureTest, AChangeBeneathIsDrawnTheVeryFrameItHappens) {
+    struct Case {
+        const char* name;
+        std::function<void(UnderlayRig&)> change;
+    };
+    const Case cases[] = {
+        {"a card moved",
+         [](UnderlayRig& r) {
+             r.card->Layout().anchoredPosition = {60, 300};
+         }},
+        {"a card recoloured",
+         [](UnderlayRig& r) {
+             r.cardImage->color = {0.9f, 0.6f, 0.1f, 1};
+         }},
+        {"a text changed", [](UnderlayRig& r) { r.text->text = "Lamps 13"; }},
+        {"a bar resized",
+         [](UnderlayRig& r) {
+             r.bar->Layout().sizeDelta = {420, 60};
+         }},
+        {"the ground recoloured",
+         [](UnderlayRig& r) {
+             r.background->color = {0.7f, 0.9f, 0.8f, 1};
+         }},
+        {"a card hidden", [](UnderlayRig& r) { r.card->SetActive(false); }},
+        {"a text faded by its group", [](UnderlayRig& r) { r.group->alpha = 0.6f; }},
+    };
+    for (const bool blendOnCpu : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + WayOfDrawing(blendOnCpu));
+            UnderlayRig rig(blendOnCpu);
+            ASSERT_TRUE(rig.Ok());
+            for (int i = 0; i < 4; ++i) rig.Frame();
+            ASSERT_GT(rig.KeptBytes(), 0u) << "kept once it held still";
+            EXPECT_EQ(DifferentPixels(rig.Frame(), rig.Fresh()), 0) << "the kept picture";
+
+            c.change(rig);
+            const engine::PixelImage changed = rig.Frame();
+            EXPECT_EQ(rig.KeptBytes(), 0u) << "the old picture is dropped";
+            EXPECT_EQ(DifferentPixels(changed, rig.Fresh()), 0) << "the frame of the change";
+            for (int i = 0; i < 3; ++i) rig.Frame();
+            EXPECT_GT(rig.KeptBytes(), 0u) << "kept again once it holds still";
+            EXPECT_EQ(DifferentPixels(rig.Frame(), rig.Fresh()), 0) << "the picture kept again";
+        }
+}
+
+TEST(UnderlayPictureTest, KeptOnlyWhileAPopupIsUpAndFreedWhenItGoes) {
+    for (const bool blendOnCpu : {true, false}) {
+        SCOPED_TRACE(WayOfDrawing(blendOnCpu));
+        UnderlayRig rig(blendOnCpu);
+        ASSERT_TRUE(rig.Ok());
+        rig.popup->SetActive(false);
+        for (int i = 0; i < 4; ++i) rig.Frame();
+        EXPECT_EQ(rig.KeptBytes(), 0u) << "no popup, nothing kept";
+
+        rig.popup->SetActive(true);
+        for (int i = 0; i < 4; ++i) rig.Frame();
+        EXPECT_GT(rig.KeptBytes(), 0u);
+
+        rig.popup->SetActive(false);
+        const engine::PixelImage closed = rig.Frame();
+        EXPECT_EQ(rig.KeptBytes(), 0u) << "freed the frame the popup goes";
+        EXPECT_EQ(DifferentPixels(closed, rig.Fresh()), 0);
+    }
+}
+
+TEST(UnderlayPictureTest, AScreenThatKeepsMovingBeneathIsDrawnEveryFrame) {
+    UnderlayRig rig(true);
+    ASSERT_TRUE(rig.Ok());
+    for (int i = 0; i < 8; ++i) {
+        rig.card->Layout().anchoredPosition = {static_cast<float>(10 * i), 400};
+        const engine::PixelImage frame = rig.Frame();
+        EXPECT_EQ(rig.KeptBytes(), 0u);
+        EXPECT_EQ(DifferentPixels(frame, rig.Fresh()), 0) << "frame " << i;
+    }
+}
+
+}  // namespace
