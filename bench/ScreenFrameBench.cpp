@@ -81,6 +81,7 @@ class WindowOutput : public Output {
         window_ = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 540,
                                    960, SDL_WINDOW_HIDDEN);
         if (!window_) return;
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");  // as the game's window does
         sdl_ =
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (sdl_) renderer_ = std::make_unique<engine::Renderer>(sdl_);

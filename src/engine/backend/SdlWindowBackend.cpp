@@ -135,6 +135,9 @@ std::unique_ptr<SdlWindowBackend> SdlWindowBackend::Create(const WindowOptions& 
             Log::Warning(std::string("The window icon cannot be read: ") + IMG_GetError());
         }
     }
+    // SDL gathers draw calls until the frame is shown unless a render driver is asked for by
+    // name (SDL_RENDER_DRIVER); then it stops, unless told to go on.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     backend->sdl_ = SDL_CreateRenderer(
         backend->window_, -1,
         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);

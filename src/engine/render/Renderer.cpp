@@ -39,6 +39,12 @@ std::optional<std::filesystem::path> FindFontFile(std::string_view fileName) {
 Renderer::Impl::Impl(SDL_Renderer* r) : sdl(r) {
     if (!TTF_WasInit() && TTF_Init() != 0) Log::Error(std::string("TTF_Init: ") + TTF_GetError());
     SDL_AddEventWatch(&Impl::WatchDeviceReset, this);
+    // Shape pictures keep their pixels: blended from there on a known surface, packed into
+    // the atlas from there on a graphics card.
+    shapes.KeepPixels(true);
+    SDL_RendererInfo info{};
+    softwareSdl =
+        sdl && SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 Renderer::Impl::~Impl() {
@@ -47,6 +53,7 @@ Renderer::Impl::~Impl() {
 }
 
 void Renderer::Impl::DrawItemNow(World& world, const DrawItem& item) {
+    if (item.kind != DrawItem::Kind::Draw) Send();  // the mask switches render targets
     if (item.kind == DrawItem::Kind::MaskBegin) {
         BeginMask(world, static_cast<const RawImage&>(*item.component), item.clip);
         return;
@@ -217,7 +224,6 @@ const std::vector<Renderer::TextOverflow>& Renderer::TextOverflows() const {
 
 void Renderer::DrawDirectlyInto(SDL_Surface* surface) {
     impl_->directSurface = surface;
-    impl_->shapes.KeepPixels(surface != nullptr);
 }
 
 size_t Renderer::CachedShapePictures() const {
@@ -235,6 +241,18 @@ size_t Renderer::KeptUnderlayBytes() const {
                             : u.pixels.size() * sizeof(uint32_t);
 }
 
+size_t Renderer::DrawCallsLastFrame() const {
+    return impl_->callsLastFrame;
+}
+
+size_t Renderer::AtlasPages() const {
+    return impl_->packed.Pages();
+}
+
+size_t Renderer::AtlasPictures() const {
+    return impl_->packed.Pictures();
+}
+
 double Renderer::LargestPicturePixels() const {
     return impl_->largestPicture;
 }
@@ -242,6 +260,7 @@ double Renderer::LargestPicturePixels() const {
 void Renderer::Draw(World& world) {
     Impl& r = *impl_;
     ++r.frame;
+    r.callsBeforeFrame = r.drawBatch.Calls() + r.unbatchedCalls;
     r.overflows.clear();
     r.largestPicture = 0;
     r.provisional = false;
@@ -321,6 +340,7 @@ void Renderer::Draw(World& world) {
     ItemPlace start{firstBatch, firstItem}, underlayEnd;
     auto underlay = r.PlanUnderlay(world, canvas, ground, start, underlayEnd);
     bool underlayIntoTarget = false;
+    if (underlay == Impl::UnderlayUse::Copy) r.Unbatched();  // the copy of the kept picture
     if (underlay == Impl::UnderlayUse::Copy && r.CopyUnderlay()) {
         start = underlayEnd;
     } else {
@@ -330,9 +350,11 @@ void Renderer::Draw(World& world) {
         SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_NONE);
         // Only the letterbox bars need the ink when the canvas does not fill the output.
         if (canvas.x > 0 || canvas.y > 0 || canvas.w < outW || canvas.h < outH) {
+            r.Unbatched();
             SDL_SetRenderDrawColor(r.sdl, kInk.r, kInk.g, kInk.b, kInk.a);
             SDL_RenderClear(r.sdl);
         }
+        r.Unbatched();
         SDL_SetRenderDrawColor(r.sdl, ground.r, ground.g, ground.b, 255);
         SDL_RenderFillRect(r.sdl, &canvas);
     }
@@ -348,6 +370,7 @@ void Renderer::Draw(World& world) {
         const auto& items = r.batches[b].items;
         for (size_t i = b == start.batch ? start.item : 0;; ++i) {
             if (keepUnderlay && ItemPlace{b, i} == underlayEnd) {
+                r.Unbatched();  // what lies under the backdrop is drawn, and copied out
                 r.KeepUnderlay(underlayIntoTarget);
                 keepUnderlay = false;
             }
@@ -356,16 +379,21 @@ void Renderer::Draw(World& world) {
             r.bareGround = false;
         }
     }
+    r.Send();
     SDL_RenderSetClipRect(r.sdl, nullptr);
     if (offOutput) {
         SDL_SetRenderTarget(r.sdl, nullptr);
         r.onOutput = true;
         SDL_RenderSetClipRect(r.sdl, nullptr);
         SDL_SetTextureBlendMode(r.frameTexture.texture, SDL_BLENDMODE_NONE);
+        r.Unbatched();
         SDL_RenderCopy(r.sdl, r.frameTexture.texture, nullptr, nullptr);
     }
     r.Evict();
     r.shapes.EndFrame();
+    r.packed.EndFrame();
+    r.callsLastFrame =
+        static_cast<size_t>(r.drawBatch.Calls() + r.unbatchedCalls - r.callsBeforeFrame);
 }
 
 }  // namespace engine

@@ -91,6 +91,12 @@ class Renderer {
     // The bytes of the picture kept of what lies under a popup's backdrop: 0 while none is.
     size_t KeptUnderlayBytes() const;
 
+    // Draw calls the last frame sent to SDL (pieces drawn from one atlas page in a row are
+    // one), and the atlas pages and the pictures packed on them now: for benchmarks and tests.
+    size_t DrawCallsLastFrame() const;
+    size_t AtlasPages() const;
+    size_t AtlasPictures() const;
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

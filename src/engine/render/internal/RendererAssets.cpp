@@ -18,6 +18,7 @@ void Renderer::Impl::ForgetTextures() {
     scratch.clear();
     shapes.Clear();
     FreeUnderlay();
+    packed.Clear();
 }
 
 // Everything read from the assets, for a world with another reader.
@@ -42,7 +43,11 @@ Texture Renderer::Impl::FromSurface(SDL_Surface* surface) {
     t.texture = SDL_CreateTextureFromSurface(sdl, surface);
     t.w = surface->w;
     t.h = surface->h;
-    if (t.texture && directSurface && t.w > 0 && t.h > 0) {
+    // The pixels stay on the CPU too: blended from there on a known surface, packed into the
+    // atlas from there on a graphics card (when small enough to go there).
+    const bool keep = directSurface || (t.w <= TextureAtlas::kMaxPictureWidth &&
+                                        t.h <= TextureAtlas::kMaxPictureHeight);
+    if (t.texture && keep && t.w > 0 && t.h > 0) {
         auto cpu = std::make_shared<CpuPixels>();
         cpu->w = t.w;
         cpu->h = t.h;
@@ -53,6 +58,7 @@ Texture Renderer::Impl::FromSurface(SDL_Surface* surface) {
     }
     SDL_FreeSurface(surface);
     if (t.texture) {
+        t.serial = NewPictureSerial();
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
     }

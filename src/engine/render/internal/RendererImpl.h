@@ -36,10 +36,12 @@
 #include "engine/render/UIParticleEffect.h"
 #include "engine/render/internal/EmojiAtlas.h"
 #include "engine/render/internal/Geometry.h"
+#include "engine/render/internal/GeometryBatch.h"
 #include "engine/render/internal/PixelBlend.h"
 #include "engine/render/internal/ShapeCache.h"
 #include "engine/render/internal/ShapeRaster.h"
 #include "engine/render/internal/TextLayout.h"
+#include "engine/render/internal/TextureAtlas.h"
 #include "engine/render/internal/TriangleSpans.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
@@ -138,6 +140,7 @@ struct Texture {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
     std::shared_ptr<CpuPixels> cpu;
+    uint64_t serial = 0;  // its name in the atlas (0: never packed there)
 };
 
 inline void Destroy(Texture& t) {
@@ -268,6 +271,23 @@ struct Renderer::Impl {
     CanvasViewport viewport;
     std::unique_ptr<Image> particleShape = std::make_unique<Image>();  // default shape values
     ShapeCache shapes{sdl};
+    // For a renderer on a graphics card (anything but the CPU blending into a known surface):
+    // small pictures packed into atlas pages, and the pieces drawn from one page in a row sent
+    // as one draw call. Plain fills and flat triangles join them, drawn from a page's white.
+    TextureAtlas packed{sdl};
+    GeometryBatch drawBatch{sdl};
+    uint64_t unbatchedCalls = 0;  // draw calls sent on their own, since the start
+    uint64_t callsBeforeFrame = 0;
+    size_t callsLastFrame = 0;
+    bool Batching() const { return !directSurface; }
+    bool softwareSdl = false;  // SDL's own software renderer, which fills triangles unfiltered
+    // Before anything else reaches the renderer: the gathered pieces go first.
+    void Send() { drawBatch.Flush(); }
+    // Before a draw call of its own.
+    void Unbatched() {
+        drawBatch.Flush();
+        ++unbatchedCalls;
+    }
     // The surface a software renderer draws into, when the caller said so, and whether the
     // drawing goes there now (not into a render target).
     SDL_Surface* directSurface = nullptr;
@@ -327,6 +347,21 @@ struct Renderer::Impl {
             }
             if (done) return;
         }
+        if (c.a == 0) return;
+        if (Batching())
+            if (SDL_Texture* page = packed.PageFor(drawBatch.Current())) {
+                const float uv = packed.WhiteUV();
+                const SDL_FPoint white[4] = {{uv, uv}, {uv, uv}, {uv, uv}, {uv, uv}};
+                for (int i = 0; i < count; ++i) {
+                    const auto x0 = static_cast<float>(rects[i].x);
+                    const auto y0 = static_cast<float>(rects[i].y);
+                    const auto x1 = x0 + static_cast<float>(rects[i].w);
+                    const auto y1 = y0 + static_cast<float>(rects[i].h);
+                    drawBatch.Quad(page, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, white, c);
+                }
+                return;
+            }
+        Unbatched();
         SDL_SetRenderDrawColor(sdl, c.r, c.g, c.b, c.a);
         if (c.a == 255) SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
         if constexpr (std::is_same_v<Rect, SDL_FRect>)
@@ -384,6 +419,11 @@ struct Renderer::Impl {
                        const Vec2* glowCenter = nullptr);
     void DrawQuad(const Texture& tex, const SDL_Rect& src, const LocalRect& rect,
                   const Affine2& toPixel, const Color& color);
+    const TextureAtlas::Place* AtlasPlace(uint64_t serial, const uint32_t* argb, int w, int h);
+    void QuadFromAtlas(const TextureAtlas::Place& place, const SDL_Rect& src,
+                       const SDL_FPoint (&corners)[4], SDL_Color colour);
+    void RectFromAtlas(const TextureAtlas::Place& place, const SDL_Rect& src, const SDL_Rect& dst,
+                       SDL_Color colour);
     bool VisiblePart(const SDL_Rect& src, bool mirrored, SDL_Rect& part, SDL_FRect& dst) const;
     bool CopyDirectly(const uint32_t* pixels, int pitch, int height, const SDL_Rect& src,
                       const SDL_Rect& dst, uint8_t alphaMod, bool opaque = false,

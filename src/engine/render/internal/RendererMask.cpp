@@ -66,6 +66,7 @@ void Renderer::Impl::BeginMask(World& world, const RawImage& raw, const SDL_Rect
     // Unerased where the erase target does not reach (letterbox rounding).
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl, 255, 255, 255, 0);
+    unbatchedCalls += 3;  // this fill and the two copies below
     SDL_RenderFillRect(sdl, &region);
     // The erase target spans the canvas viewport.
     const SDL_FRect canvas{viewport.x, viewport.y, kCanvasWidth * viewport.scale,
@@ -92,6 +93,7 @@ void Renderer::Impl::EndMask() {
     SDL_RenderSetClipRect(sdl, &mask.rect);
     currentClip = {-1, -1, -1, -1};
     SDL_SetTextureBlendMode(u, SDL_BLENDMODE_BLEND);
+    Unbatched();
     SDL_RenderCopy(sdl, u, &mask.rect, &mask.rect);
 }
 

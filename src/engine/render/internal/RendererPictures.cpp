@@ -72,6 +72,7 @@ void Renderer::Impl::SetClip(const SDL_Rect& clip) {
     if (clip.x == currentClip.x && clip.y == currentClip.y && clip.w == currentClip.w &&
         clip.h == currentClip.h)
         return;
+    Send();
     currentClip = clip;
     SDL_RenderSetClipRect(sdl, &clip);
 }
@@ -133,8 +134,44 @@ void Renderer::Impl::DrawTriangles(const Triangles& tris, const Affine2& toPixel
         FillRects(rows.data(), static_cast<int>(rows.size()), c);
         return;
     }
+    // Flat colours join the pieces of an atlas page, drawn from its white.
+    if (!texture && Batching())
+        if (SDL_Texture* page = packed.PageFor(drawBatch.Current())) {
+            const float uv = packed.WhiteUV();
+            for (SDL_Vertex& v : vertices) v.tex_coord = {uv, uv};
+            drawBatch.Add(page, vertices.data(), vertices.size());
+            return;
+        }
+    Unbatched();
     SDL_RenderGeometry(sdl, texture, vertices.data(), static_cast<int>(vertices.size()), nullptr,
                        0);
+}
+
+// Where a picture lies in the atlas (packed there now when it is not); null when it is drawn
+// from its own texture.
+const TextureAtlas::Place* Renderer::Impl::AtlasPlace(uint64_t serial, const uint32_t* argb, int w,
+                                                      int h) {
+    if (!Batching() || serial == 0 || !argb) return nullptr;
+    return packed.Find(serial, argb, w, h, w);
+}
+
+// Part `src` of a packed picture over the four output points `corners` (the picture's
+// top-left, top-right, bottom-right and bottom-left), its texels times `colour`.
+void Renderer::Impl::QuadFromAtlas(const TextureAtlas::Place& place, const SDL_Rect& src,
+                                   const SDL_FPoint (&corners)[4], SDL_Color colour) {
+    const float side = static_cast<float>(packed.PageSide());
+    const float u0 = static_cast<float>(place.x + src.x) / side;
+    const float v0 = static_cast<float>(place.y + src.y) / side;
+    const float u1 = static_cast<float>(place.x + src.x + src.w) / side;
+    const float v1 = static_cast<float>(place.y + src.y + src.h) / side;
+    drawBatch.Quad(place.page, corners, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, colour);
+}
+
+void Renderer::Impl::RectFromAtlas(const TextureAtlas::Place& place, const SDL_Rect& src,
+                                   const SDL_Rect& dst, SDL_Color colour) {
+    const auto x0 = static_cast<float>(dst.x), y0 = static_cast<float>(dst.y);
+    const auto x1 = static_cast<float>(dst.x + dst.w), y1 = static_cast<float>(dst.y + dst.h);
+    QuadFromAtlas(place, src, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, colour);
 }
 
 // A texture (or a part of it) over a rectangle of local space, turned and mirrored as the
@@ -169,10 +206,39 @@ void Renderer::Impl::DrawQuad(const Texture& tex, const SDL_Rect& src, const Loc
                       tex.texture, &whole);
         return;
     }
+    const SDL_Color col = ToSdl(color);
+    if (tex.cpu && src.x >= 0 && src.y >= 0 && src.x + src.w <= tex.cpu->w &&
+        src.y + src.h <= tex.cpu->h)
+        if (const TextureAtlas::Place* place =
+                AtlasPlace(tex.serial, tex.cpu->argb.data(), tex.cpu->w, tex.cpu->h)) {
+            // The rectangle's corners as the transform places them: turned, mirrored or not.
+            const Vec2 p[4] = {toPixel.Apply({rect.min.x, rect.Max().y}), toPixel.Apply(rect.Max()),
+                               toPixel.Apply({rect.Max().x, rect.min.y}), toPixel.Apply(rect.min)};
+            const CornerExtent e = ExtentOf(p);
+            if (OutsideClip(e.x0, e.y0, e.x1, e.y1)) return;
+            if (turned || mirrored) NotePicture(static_cast<double>(w) * static_cast<double>(h));
+            if ((turned || mirrored) && softwareSdl) {
+                // SDL's software renderer fills textured triangles unfiltered: its own turned
+                // copy smooths them, from the page as from a texture of the picture's own.
+                const SDL_Rect from{place->x + src.x, place->y + src.y, src.w, src.h};
+                const SDL_FRect to{c.x - w / 2, c.y - h / 2, w, h};
+                Unbatched();
+                SDL_SetTextureColorMod(place->page, col.r, col.g, col.b);
+                SDL_SetTextureAlphaMod(place->page, col.a);
+                SDL_RenderCopyExF(sdl, place->page, &from, &to, turned ? angle : 0.0, nullptr,
+                                  mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+                SDL_SetTextureColorMod(place->page, 255, 255, 255);
+                SDL_SetTextureAlphaMod(place->page, 255);
+                return;
+            }
+            QuadFromAtlas(*place, src,
+                          {{p[0].x, p[0].y}, {p[1].x, p[1].y}, {p[2].x, p[2].y}, {p[3].x, p[3].y}},
+                          col);
+            return;
+        }
     SDL_Rect part = src;
     SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
     if (!turned && !VisiblePart(src, mirrored, part, dst)) return;
-    const SDL_Color col = ToSdl(color);
     const bool white = col.r == 255 && col.g == 255 && col.b == 255;
     const bool upright = std::abs(angle) < 1e-4 && !mirrored;
     if (tex.cpu && upright &&
@@ -190,6 +256,7 @@ void Renderer::Impl::DrawQuad(const Texture& tex, const SDL_Rect& src, const Loc
     SDL_SetTextureColorMod(tex.texture, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(tex.texture, col.a);
     if (turned || mirrored) NotePicture(static_cast<double>(dst.w) * static_cast<double>(dst.h));
+    Unbatched();
     SDL_RenderCopyExF(sdl, tex.texture, &part, &dst, turned ? angle : 0.0, nullptr,
                       mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }

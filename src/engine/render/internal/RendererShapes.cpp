@@ -241,6 +241,11 @@ bool Renderer::Impl::DrawCachedShape(ShapeKind shape, const Image& params, const
     if (CopyDirectly(pic->pixels, pic->w, pic->h, {0, 0, pic->w, pic->h}, dst, alphaMod, onGround,
                      pic->runs))
         return true;
+    if (const TextureAtlas::Place* place = AtlasPlace(pic->serial, pic->pixels, pic->w, pic->h)) {
+        RectFromAtlas(*place, {0, 0, pic->w, pic->h}, dst, {255, 255, 255, alphaMod});
+        return true;
+    }
+    Unbatched();
     SDL_SetTextureColorMod(pic->texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(pic->texture, alphaMod);
     SDL_RenderCopy(sdl, pic->texture, nullptr, &dst);
@@ -268,6 +273,7 @@ bool Renderer::Impl::DrawRoundRectPieces(const Image& params, float pxPerUnit, i
         const ShapeCache::Picture* pic = ShapePicture('c', ShapeKind::RoundRect, square, box, box,
                                                       1, 2 * corner, 2 * corner, c, alphaMod);
         if (!pic) return false;
+        const TextureAtlas::Place* place = AtlasPlace(pic->serial, pic->pixels, pic->w, pic->h);
         SDL_SetTextureColorMod(pic->texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(pic->texture, alphaMod);
         for (int k = 0; k < 4; ++k) {
@@ -277,8 +283,17 @@ bool Renderer::Impl::DrawRoundRectPieces(const Image& params, float pxPerUnit, i
                                corner};
             // A stand-in of another size is scaled by the renderer.
             const bool exact = pic->w == 2 * corner && pic->h == 2 * corner;
-            if (!exact || !CopyDirectly(pic->pixels, pic->w, pic->h, src, dst, alphaMod))
+            if (place) {
+                // The stand-in's own quarter, however large it is.
+                const int qw = pic->w / 2, qh = pic->h / 2;
+                const SDL_Rect quarter =
+                    exact ? src
+                          : SDL_Rect{(k % 2) * (pic->w - qw), (k / 2) * (pic->h - qh), qw, qh};
+                RectFromAtlas(*place, quarter, dst, {255, 255, 255, alphaMod});
+            } else if (!exact || !CopyDirectly(pic->pixels, pic->w, pic->h, src, dst, alphaMod)) {
+                Unbatched();
                 SDL_RenderCopy(sdl, pic->texture, &src, &dst);
+            }
         }
         if (w > 2 * corner) {
             fills[fillCount++] = {x + corner, y, w - 2 * corner, corner};

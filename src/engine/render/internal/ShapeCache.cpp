@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/render/internal/TextureAtlas.h"
+
 namespace engine {
 
 namespace {
@@ -110,7 +112,7 @@ const ShapeCache::Picture* ShapeCache::Keep(const std::string& key, const std::s
     if (old != entries_.end()) Erase(old);
     Entry& e = entries_[key];
     const size_t bytes = argb.size() * 4 * (keepPixels_ ? 2 : 1);
-    e.picture = {texture, w, h, alpha, nullptr};
+    e.picture = {texture, w, h, alpha, nullptr, nullptr, NewPictureSerial()};
     if (keepPixels_) {
         e.pixels = std::move(argb);
         e.picture.pixels = e.pixels.data();

@@ -38,6 +38,7 @@ class ShapeCache {
         uint8_t alpha = 255;               // the colour's alpha baked into the picture
         const uint32_t* pixels = nullptr;  // ARGB, w x h, when pixels are kept
         const RowRun* runs = nullptr;      // where each row of `pixels` is clear and opaque
+        uint64_t serial = 0;               // its name in a texture atlas
     };
 
     explicit ShapeCache(SDL_Renderer* sdl) : sdl_(sdl) {}
