@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/Canvas.h"
 #include "engine/render/Graphic.h"
 #include "engine/render/Offscreen.h"
 #include "engine/render/Renderer.h"
@@ -276,6 +277,57 @@ TEST(AtlasRenderTest, APictureOfItsOwnBetweenAtlasPiecesKeepsTheOrderOfDrawing) 
     EXPECT_EQ(testing_support::PixelAt(image, {-200, 0}), (Rgb{0, 204, 0}));
     EXPECT_EQ(testing_support::PixelAt(image, {200, 0}), (Rgb{0, 0, 255}));
     EXPECT_GE(out.GetRenderer()->DrawCallsLastFrame(), 3u);
+}
+
+// The ground waits for the frame's first piece, and is left out only where that piece hides it
+// (the glow behind a screen, laid opaque over the ground): never under a piece that shows it
+// through, nor cut to the first piece's clip.
+TEST(AtlasRenderTest, TheGroundIsLeftOutOnlyWhereTheFirstPieceHidesIt) {
+    struct Case {
+        const char* name;
+        const char* first;  // the first piece's sprite, or "" for a text
+        bool masked;        // inside a mask smaller than the canvas
+    };
+    const Case cases[] = {
+        {"a glow larger than the atlas takes", "shape:glow", false},
+        {"a see-through text", "", false},
+        {"a glow inside a mask", "shape:glow", true},
+        {"a circle inside a mask", "shape:circle", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&c](bool blendOnCpu) {
+            testing_support::TestWorld tw;
+            engine::OffscreenRenderer out{540, 960, blendOnCpu};
+            engine::Node* canvas = testing_support::AddTestCanvas(*tw);
+            engine::Node* parent = canvas;
+            if (c.masked) {
+                parent = tw->CreateNode("Mask", canvas);
+                parent->Layout().sizeDelta = {600, 900};
+                parent->AddComponent<engine::RectMask2D>();
+            }
+            engine::Node* first = tw->CreateNode("First", parent);
+            first->Layout().sizeDelta = {1400, 1400};
+            if (*c.first) {
+                auto* image = first->AddComponent<engine::Image>();
+                image->sprite = c.first;
+                image->color = {0.9f, 0.6f, 0.2f, 0.8f};
+            } else {
+                auto* text = first->AddComponent<engine::Text>();
+                text->text = "Hello";
+                text->fontSize = 120;
+            }
+            engine::Node* next = tw->CreateNode("Next", canvas);
+            next->Layout().sizeDelta = {200, 200};
+            next->Layout().anchoredPosition = {300, 700};
+            auto* dot = next->AddComponent<engine::Image>();
+            dot->sprite = "shape:circle";
+            dot->color = {0.2f, 0.4f, 0.9f, 1};
+            Frame(*tw, out);
+            return Frame(*tw, out);
+        };
+        EXPECT_EQ(Differing(draw(false), draw(true), 24), 0);
+    }
 }
 
 TEST(AtlasRenderTest, ALostDeviceDropsEveryPageAndTheScreenIsPackedAgain) {

@@ -186,6 +186,34 @@ bool Renderer::Impl::CoversCanvas(const DrawItem& item, const SDL_Rect& canvas,
     return true;
 }
 
+// The ground over the canvas but for `hidden` (when given), with the clip of no piece.
+void Renderer::Impl::PaintGround(const SDL_Rect* hidden) {
+    groundPending = false;
+    const SDL_Rect& c = canvasRect;
+    std::array<SDL_Rect, 4> parts{};
+    int count = 0;
+    SDL_Rect h;
+    if (hidden && SDL_IntersectRect(hidden, &c, &h)) {
+        const SDL_Rect bands[4] = {{c.x, c.y, c.w, h.y - c.y},
+                                   {c.x, h.y + h.h, c.w, c.y + c.h - h.y - h.h},
+                                   {c.x, h.y, h.x - c.x, h.h},
+                                   {h.x + h.w, h.y, c.x + c.w - h.x - h.w, h.h}};
+        for (const SDL_Rect& band : bands)
+            if (band.w > 0 && band.h > 0) parts[count++] = band;
+    } else {
+        parts[count++] = c;
+    }
+    // A plain fill of its own, as when nothing waits: it never shares the pieces' clip.
+    Send();
+    ++unbatchedCalls;
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl, groundColour.r, groundColour.g, groundColour.b, 255);
+    SDL_RenderFillRects(sdl, parts.data(), count);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    if (currentClip.w >= 0) SDL_RenderSetClipRect(sdl, &currentClip);
+}
+
 void Renderer::Impl::Evict() {
     for (auto it = texts.begin(); it != texts.end();) {
         if (frame - it->second.lastUsed <= kEvictAfterFrames) {
@@ -354,9 +382,16 @@ void Renderer::Draw(World& world) {
             SDL_SetRenderDrawColor(r.sdl, kInk.r, kInk.g, kInk.b, kInk.a);
             SDL_RenderClear(r.sdl);
         }
-        r.Unbatched();
-        SDL_SetRenderDrawColor(r.sdl, ground.r, ground.g, ground.b, 255);
-        SDL_RenderFillRect(r.sdl, &canvas);
+        // On a graphics card drawn straight to the output, the ground waits for the first piece.
+        r.groundColour = ground;
+        r.canvasRect = canvas;
+        if (r.Batching() && !offOutput && !underlayIntoTarget) {
+            r.groundPending = true;
+        } else {
+            r.Unbatched();
+            SDL_SetRenderDrawColor(r.sdl, ground.r, ground.g, ground.b, 255);
+            SDL_RenderFillRect(r.sdl, &canvas);
+        }
     }
     SDL_SetRenderDrawBlendMode(r.sdl, SDL_BLENDMODE_BLEND);
 
@@ -379,6 +414,7 @@ void Renderer::Draw(World& world) {
             r.bareGround = false;
         }
     }
+    if (r.groundPending) r.PaintGround(nullptr);
     r.Send();
     SDL_RenderSetClipRect(r.sdl, nullptr);
     if (offOutput) {

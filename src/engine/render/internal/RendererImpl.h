@@ -285,9 +285,15 @@ struct Renderer::Impl {
     void Send() { drawBatch.Flush(); }
     // Before a draw call of its own.
     void Unbatched() {
+        if (groundPending) PaintGround(nullptr);
         drawBatch.Flush();
         ++unbatchedCalls;
     }
+    // The plain ground, when it waits for the frame's first piece: a piece that hides part of
+    // it (the glow behind a screen, copied opaque) leaves that part unfilled, so those pixels
+    // are drawn once, not twice.
+    bool groundPending = false;
+    void PaintGround(const SDL_Rect* hidden);
     // The surface a software renderer draws into, when the caller said so, and whether the
     // drawing goes there now (not into a render target).
     SDL_Surface* directSurface = nullptr;
@@ -348,6 +354,7 @@ struct Renderer::Impl {
             if (done) return;
         }
         if (c.a == 0) return;
+        if (groundPending) PaintGround(nullptr);
         if (Batching())
             if (SDL_Texture* page = packed.PageFor(drawBatch.Current())) {
                 const float uv = packed.WhiteUV();

@@ -135,6 +135,7 @@ void Renderer::Impl::DrawTriangles(const Triangles& tris, const Affine2& toPixel
         return;
     }
     // Flat colours join the pieces of an atlas page, drawn from its white.
+    if (groundPending) PaintGround(nullptr);
     if (!texture && Batching())
         if (SDL_Texture* page = packed.PageFor(drawBatch.Current())) {
             const float uv = packed.WhiteUV();
@@ -159,6 +160,7 @@ const TextureAtlas::Place* Renderer::Impl::AtlasPlace(uint64_t serial, const uin
 // top-left, top-right, bottom-right and bottom-left), its texels times `colour`.
 void Renderer::Impl::QuadFromAtlas(const TextureAtlas::Place& place, const SDL_Rect& src,
                                    const SDL_FPoint (&corners)[4], SDL_Color colour) {
+    if (groundPending) PaintGround(nullptr);
     const float side = static_cast<float>(packed.PageSide());
     const float u0 = static_cast<float>(place.x + src.x) / side;
     const float v0 = static_cast<float>(place.y + src.y) / side;

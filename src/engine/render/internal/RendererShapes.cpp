@@ -233,14 +233,19 @@ bool Renderer::Impl::DrawCachedShape(ShapeKind shape, const Image& params, const
         onGround ? ShapePicture('u', shape, params, rect, area, pxPerUnit, ix1 - ix0, iy1 - iy0, c,
                                 alphaMod, &groundColour)
                  : nullptr;
+    const bool opaque = pic != nullptr;  // laid over the ground, it hides all it covers
     if (!pic)
         pic = ShapePicture('u', shape, params, rect, area, pxPerUnit, ix1 - ix0, iy1 - iy0, c,
                            alphaMod);
     if (!pic) return false;
     const SDL_Rect dst{X0 + ix0, Y0 + iy0, ix1 - ix0, iy1 - iy0};
-    if (CopyDirectly(pic->pixels, pic->w, pic->h, {0, 0, pic->w, pic->h}, dst, alphaMod, onGround,
+    if (CopyDirectly(pic->pixels, pic->w, pic->h, {0, 0, pic->w, pic->h}, dst, alphaMod, opaque,
                      pic->runs))
         return true;
+    if (opaque && groundPending) {
+        SDL_Rect hidden;
+        if (SDL_IntersectRect(&dst, &currentClip, &hidden)) PaintGround(&hidden);
+    }
     if (const TextureAtlas::Place* place = AtlasPlace(pic->serial, pic->pixels, pic->w, pic->h)) {
         RectFromAtlas(*place, {0, 0, pic->w, pic->h}, dst, {255, 255, 255, alphaMod});
         return true;
