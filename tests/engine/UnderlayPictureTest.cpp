@@ -93,6 +93,7 @@ class UnderlayRig {
         return fresh.Capture();
     }
     size_t KeptBytes() const { return out_.GetRenderer()->KeptUnderlayBytes(); }
+    size_t ShapePictures() const { return out_.GetRenderer()->CachedShapePictures(); }
 
     testing_support::TestWorld tw;
     Node* screen = nullptr;
@@ -176,6 +177,21 @@ TEST(UnderlayPictureTest, KeptOnlyWhileAPopupIsUpAndFreedWhenItGoes) {
         EXPECT_EQ(rig.KeptBytes(), 0u) << "freed the frame the popup goes";
         EXPECT_EQ(DifferentPixels(closed, rig.Fresh()), 0);
     }
+}
+
+// While the popup is up for long, the pictures of the shapes beneath are kept: the frame it
+// goes in makes none of them again.
+TEST(UnderlayPictureTest, WhatLiesBeneathIsStillAtHandWhenTheLongShownPopupGoes) {
+    UnderlayRig rig(true);
+    ASSERT_TRUE(rig.Ok());
+    for (int i = 0; i < 4; ++i) rig.Frame();
+    ASSERT_GT(rig.KeptBytes(), 0u);
+    const size_t shapes = rig.ShapePictures();
+    for (int i = 0; i < 200; ++i) rig.Frame();
+    EXPECT_EQ(rig.ShapePictures(), shapes);
+    rig.popup->SetActive(false);
+    rig.Frame();
+    EXPECT_EQ(rig.ShapePictures(), shapes) << "the card's picture was at hand";
 }
 
 TEST(UnderlayPictureTest, AScreenThatKeepsMovingBeneathIsDrawnEveryFrame) {

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -198,6 +199,10 @@ struct Underlay {
     // What the frame that made it learnt of its texts and pictures.
     std::vector<Renderer::TextOverflow> overflows;
     double largestPicture = 0;
+    // The pictures of its shapes and texts, and its fonts: kept while it is shown, so that the
+    // screen costs no more than before when the popup goes.
+    std::vector<std::string> shapeKeys, textKeys;
+    std::vector<std::tuple<bool, int, int>> fontKeys;
 };
 // Frames in a row with the same signature before the picture is made.
 inline constexpr int kUnderlaySteadyFrames = 2;

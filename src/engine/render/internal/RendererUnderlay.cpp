@@ -193,7 +193,15 @@ void Renderer::Impl::KeepUnderlay(bool intoTarget) {
     }
     // A frame with pieces that stand in for others is drawn again rather than kept.
     underlay.kept = made && !provisional;
-    if (underlay.kept) underlay.shown = underlay.last;
+    if (!underlay.kept) return;
+    underlay.shown = underlay.last;
+    underlay.shapeKeys = shapes.UsedThisFrame();
+    underlay.textKeys.clear();
+    for (const auto& [key, entry] : texts)
+        if (entry.lastUsed == frame) underlay.textKeys.push_back(key);
+    underlay.fontKeys.clear();
+    for (const auto& [key, entry] : fonts)
+        if (entry.lastUsed == frame) underlay.fontKeys.push_back(key);
 }
 
 // Lays the kept picture over the whole output; false when it cannot be (then the frame draws
@@ -215,6 +223,11 @@ bool Renderer::Impl::CopyUnderlay() {
     }
     overflows = underlay.overflows;
     NotePicture(underlay.largestPicture);
+    shapes.Touch(underlay.shapeKeys);
+    for (const std::string& key : underlay.textKeys)
+        if (auto it = texts.find(key); it != texts.end()) it->second.lastUsed = frame;
+    for (const auto& key : underlay.fontKeys)
+        if (auto it = fonts.find(key); it != fonts.end()) it->second.lastUsed = frame;
     return true;
 }
 

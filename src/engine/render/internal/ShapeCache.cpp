@@ -140,6 +140,18 @@ void ShapeCache::Erase(std::unordered_map<std::string, Entry>::iterator it) {
     entries_.erase(it);
 }
 
+std::vector<std::string> ShapeCache::UsedThisFrame() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, e] : entries_)
+        if (e.lastUsed == frame_) keys.push_back(key);
+    return keys;
+}
+
+void ShapeCache::Touch(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys)
+        if (auto it = entries_.find(key); it != entries_.end()) it->second.lastUsed = frame_;
+}
+
 void ShapeCache::EndFrame() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         auto next = std::next(it);

@@ -68,6 +68,11 @@ class ShapeCache {
     const Picture* MakeOnGround(const std::string& key, const std::vector<uint8_t>& coverage, int w,
                                 int h, uint8_t r, uint8_t g, uint8_t b, uint8_t alpha,
                                 uint32_t groundRgb);
+    // The keys of the pictures drawn so far this frame.
+    std::vector<std::string> UsedThisFrame() const;
+    // Counts the pictures of `keys` as drawn this frame: shown from a copy that holds them,
+    // they are kept for when they are drawn again.
+    void Touch(const std::vector<std::string>& keys);
     // Called after each frame: frees what went unused.
     void EndFrame();
     // Frees every picture (their textures were lost with the graphics device).
