@@ -75,9 +75,20 @@ class UnderlayRig {
         backdrop->AddComponent<Image>()->color = {0, 0, 0, 0x8C / 255.0f};
         Node* box = tw->CreateNode("Box", popup);
         box->Layout().sizeDelta = {700, 700};
-        auto* boxImage = box->AddComponent<Image>();
+        boxImage = box->AddComponent<Image>();
         boxImage->sprite = "shape:roundrect";
         boxImage->color = {1, 1, 1, 1};
+        wheel = tw->CreateNode("Wheel", box);
+        wheel->Layout().sizeDelta = {400, 400};
+        auto* face = wheel->AddComponent<Image>();
+        face->sprite = "shape:sector";
+        face->color = {0.9f, 0.3f, 0.5f, 1};
+        Node* caption = tw->CreateNode("Caption", box);
+        caption->Layout().sizeDelta = {600, 100};
+        caption->Layout().anchoredPosition = {0, -280};
+        boxText = caption->AddComponent<engine::Text>();
+        boxText->text = "Spin!";
+        boxText->color = {0.1f, 0.1f, 0.2f, 1};
     }
 
     bool Ok() const { return out_.Ok(); }
@@ -104,6 +115,9 @@ class UnderlayRig {
     engine::Text* text = nullptr;
     Node* bar = nullptr;
     Node* popup = nullptr;
+    Image* boxImage = nullptr;
+    Node* wheel = nullptr;  // on the popup's box, before its caption
+    engine::Text* boxText = nullptr;
 
   private:
     engine::OffscreenRenderer out_;
@@ -118,6 +132,9 @@ TEST(UnderlayPictureTest, AChangeBeneathIsDrawnTheVeryFrameItHappens) {
     struct Case {
         const char* name;
         std::function<void(UnderlayRig&)> change;
+        // Beneath the backdrop: the whole picture goes. Over it, what lies before the change
+        // stays kept.
+        bool beneath = true;
     };
     const Case cases[] = {
         {"a card moved",
@@ -139,6 +156,18 @@ TEST(UnderlayPictureTest, AChangeBeneathIsDrawnTheVeryFrameItHappens) {
          }},
         {"a card hidden", [](UnderlayRig& r) { r.card->SetActive(false); }},
         {"a text faded by its group", [](UnderlayRig& r) { r.group->alpha = 0.6f; }},
+        // What the popup shows over its backdrop is kept too while it holds still.
+        {"the popup's box recoloured",
+         [](UnderlayRig& r) {
+             r.boxImage->color = {0.95f, 0.9f, 0.6f, 1};
+         },
+         false},
+        {"the popup's wheel turned",
+         [](UnderlayRig& r) {
+             r.wheel->SetLocalEuler({0, 0, 25});
+         },
+         false},
+        {"the popup's caption changed", [](UnderlayRig& r) { r.boxText->text = "Spun"; }, false},
     };
     for (const bool blendOnCpu : {true, false})
         for (const Case& c : cases) {
@@ -151,7 +180,9 @@ TEST(UnderlayPictureTest, AChangeBeneathIsDrawnTheVeryFrameItHappens) {
 
             c.change(rig);
             const engine::PixelImage changed = rig.Frame();
-            EXPECT_EQ(rig.KeptBytes(), 0u) << "the old picture is dropped";
+            if (c.beneath) {
+                EXPECT_EQ(rig.KeptBytes(), 0u) << "the old picture is dropped";
+            }
             EXPECT_EQ(DifferentPixels(changed, rig.Fresh()), 0) << "the frame of the change";
             for (int i = 0; i < 3; ++i) rig.Frame();
             EXPECT_GT(rig.KeptBytes(), 0u) << "kept again once it holds still";
@@ -192,6 +223,25 @@ TEST(UnderlayPictureTest, WhatLiesBeneathIsStillAtHandWhenTheLongShownPopupGoes)
     rig.popup->SetActive(false);
     rig.Frame();
     EXPECT_EQ(rig.ShapePictures(), shapes) << "the card's picture was at hand";
+}
+
+// A wheel turning on the popup: what lies beneath, the backdrop and the box stay kept, and the
+// wheel and the caption after it are drawn over them every frame.
+TEST(UnderlayPictureTest, AWheelTurningOnThePopupLeavesWhatLiesBeneathKept) {
+    for (const bool blendOnCpu : {true, false}) {
+        SCOPED_TRACE(WayOfDrawing(blendOnCpu));
+        UnderlayRig rig(blendOnCpu);
+        ASSERT_TRUE(rig.Ok());
+        for (int i = 0; i < 8; ++i) {
+            rig.wheel->SetLocalEuler({0, 0, 7.0f * static_cast<float>(i)});
+            if (i == 6) rig.boxText->text = "Spinning";
+            const engine::PixelImage frame = rig.Frame();
+            if (i >= 3) {
+                EXPECT_GT(rig.KeptBytes(), 0u) << "frame " << i;
+            }
+            EXPECT_EQ(DifferentPixels(frame, rig.Fresh()), 0) << "frame " << i;
+        }
+    }
 }
 
 TEST(UnderlayPictureTest, AScreenThatKeepsMovingBeneathIsDrawnEveryFrame) {

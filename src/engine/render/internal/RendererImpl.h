@@ -180,6 +180,9 @@ struct ItemPlace {
     bool operator==(const ItemPlace&) const = default;
 };
 
+// Frames after the first in a row with the same items before a picture of them is made.
+inline constexpr size_t kUnderlaySteadyFrames = 2;
+
 // What lies under a popup's backdrop (the backdrop too), kept as one picture while it holds
 // still. Whether it holds still is known from its signature: every drawn item's component, its
 // node's transform and rectangle, its alpha and clip, and every field the drawing reads, written
@@ -187,9 +190,13 @@ struct ItemPlace {
 // frames (so that every piece's own kept picture is made by then), and copied as long as it
 // stays so; any change draws the screen again.
 struct Underlay {
-    std::vector<uint8_t> shown;  // the signature of the kept picture
-    std::vector<uint8_t> last;   // of the frame before
-    int steadyFrames = 0;        // frames in a row whose signature was the same as the one before
+    std::vector<uint8_t> shown;    // the signature of the kept picture
+    size_t items = 0;              // the draw items it holds
+    std::vector<uint8_t> last;     // the signature of the frame before
+    std::vector<size_t> lastEnds;  // where each of its items ends in it
+    // Of the last frames, how many leading items each had the same as the frame before it.
+    std::array<size_t, kUnderlaySteadyFrames> sameRun{};
+    uint64_t frames = 0;  // frames with a backdrop in a row
     bool kept = false;
     // A software renderer drawing into its own surface keeps the surface's pixels; any other
     // renderer a render target at the output's size.
@@ -204,8 +211,6 @@ struct Underlay {
     std::vector<std::string> shapeKeys, textKeys;
     std::vector<std::tuple<bool, int, int>> fontKeys;
 };
-// Frames in a row with the same signature before the picture is made.
-inline constexpr int kUnderlaySteadyFrames = 2;
 
 }  // namespace rendering
 
@@ -325,6 +330,8 @@ struct Renderer::Impl {
 
     Underlay underlay;
     std::vector<uint8_t> signature;  // reused every frame
+    std::vector<size_t> itemEnds;    // where each item ends in it
+    std::vector<ItemPlace> places;   // of the items it covers
     // Set when a piece of this frame was drawn as it is while it animates (a similar picture
     // standing in, a slower way): a frame with such pieces is not kept.
     bool provisional = false;

@@ -118,40 +118,78 @@ void Renderer::Impl::Sign(World& world, const DrawItem& item) {
 
 // What the frame does with what lies under the last popup backdrop among the items from `from`
 // on: nothing (there is none), draw it (it changed), draw it and keep it (it held still), or
-// copy the kept picture. `end` is the place just after the backdrop.
+// copy the kept picture. What the picture holds runs on past the backdrop as far as the items
+// hold still (a popup's card and title, the rim of a turning wheel): up to the first item that
+// changed in the last frames. `end` is the place just after what the picture holds.
 Renderer::Impl::UnderlayUse Renderer::Impl::PlanUnderlay(World& world, const SDL_Rect& canvas,
                                                          SDL_Color ground, ItemPlace from,
                                                          ItemPlace& end) {
     if (targetsLost.exchange(false)) FreeUnderlay();
     // A frame with an erase mask is drawn off the output and reads back what lies beneath.
-    std::optional<ItemPlace> backdrop;
+    places.clear();
+    size_t backdropItems = 0;  // items up to and with the last backdrop
     if (!frameHasMask)
         for (size_t b = from.batch; b < batches.size(); ++b) {
             const auto& items = batches[b].items;
-            for (size_t i = b == from.batch ? from.item : 0; i < items.size(); ++i)
-                if (IsBackdrop(items[i], canvas)) backdrop = ItemPlace{b, i};
+            for (size_t i = b == from.batch ? from.item : 0; i < items.size(); ++i) {
+                places.push_back({b, i});
+                if (IsBackdrop(items[i], canvas)) backdropItems = places.size();
+            }
         }
-    if (!backdrop) {
+    if (backdropItems == 0) {
         FreeUnderlay();
         return UnderlayUse::None;
     }
-    end = {backdrop->batch, backdrop->item + 1};
+    // The place after the first `count` items.
+    const auto placeAfter = [&](size_t count) {
+        if (count < places.size()) return places[count];
+        return ItemPlace{places.back().batch, places.back().item + 1};
+    };
     signature.clear();
+    itemEnds.clear();
     Write(signature, outputW);
     Write(signature, outputH);
     Write(signature, canvas);
     Write(signature, ground);
     Write(signature, worldToPixel);
-    for (size_t b = from.batch; b <= backdrop->batch; ++b) {
-        const auto& items = batches[b].items;
-        const size_t last = b == backdrop->batch ? backdrop->item + 1 : items.size();
-        for (size_t i = b == from.batch ? from.item : 0; i < last; ++i) Sign(world, items[i]);
+    const size_t headerEnd = signature.size();
+    for (const ItemPlace& p : places) {
+        Sign(world, batches[p.batch].items[p.item]);
+        itemEnds.push_back(signature.size());
     }
-    if (underlay.kept && signature == underlay.shown) return UnderlayUse::Copy;
+    if (underlay.kept && underlay.items <= itemEnds.size() &&
+        itemEnds[underlay.items - 1] == underlay.shown.size() &&
+        std::equal(underlay.shown.begin(), underlay.shown.end(), signature.begin())) {
+        end = placeAfter(underlay.items);
+        return UnderlayUse::Copy;
+    }
     underlay.kept = false;
-    underlay.steadyFrames = signature == underlay.last ? underlay.steadyFrames + 1 : 0;
+    // How many leading items are the same as in the frame before.
+    size_t same = 0;
+    const std::vector<uint8_t>& last = underlay.last;
+    if (last.size() >= headerEnd &&
+        std::equal(signature.begin(), signature.begin() + static_cast<ptrdiff_t>(headerEnd),
+                   last.begin()))
+        while (
+            same < itemEnds.size() && same < underlay.lastEnds.size() &&
+            itemEnds[same] == underlay.lastEnds[same] &&
+            std::equal(
+                signature.begin() + static_cast<ptrdiff_t>(same ? itemEnds[same - 1] : headerEnd),
+                signature.begin() + static_cast<ptrdiff_t>(itemEnds[same]),
+                last.begin() + static_cast<ptrdiff_t>(same ? itemEnds[same - 1] : headerEnd)))
+            ++same;
+    // Items that held still over the last few frames.
+    underlay.sameRun[underlay.frames % kUnderlaySteadyFrames] = same;
+    ++underlay.frames;
+    size_t still = same;
+    for (const size_t run : underlay.sameRun) still = std::min(still, run);
+    if (underlay.frames < kUnderlaySteadyFrames) still = 0;
     underlay.last.swap(signature);
-    return underlay.steadyFrames >= kUnderlaySteadyFrames ? UnderlayUse::Make : UnderlayUse::Draw;
+    underlay.lastEnds.swap(itemEnds);
+    if (still < backdropItems) return UnderlayUse::Draw;
+    underlay.items = still;
+    end = placeAfter(still);
+    return UnderlayUse::Make;
 }
 
 // Before a frame that keeps what it draws under the backdrop: a renderer that does not draw
@@ -194,7 +232,9 @@ void Renderer::Impl::KeepUnderlay(bool intoTarget) {
     // A frame with pieces that stand in for others is drawn again rather than kept.
     underlay.kept = made && !provisional;
     if (!underlay.kept) return;
-    underlay.shown = underlay.last;
+    underlay.shown.assign(
+        underlay.last.begin(),
+        underlay.last.begin() + static_cast<ptrdiff_t>(underlay.lastEnds[underlay.items - 1]));
     underlay.shapeKeys = shapes.UsedThisFrame();
     underlay.textKeys.clear();
     for (const auto& [key, entry] : texts)
