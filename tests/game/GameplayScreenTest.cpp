@@ -392,7 +392,10 @@ TEST_F(GameplayScreenTest, ABareScreenPlaysWithoutAnyOfItsPartsAndGoesToTypedLev
     bare->LevelParent = rig.tw->CreateNode("LevelParent", node);
     bare->Init({});
     EXPECT_EQ(Gameplay().curLevelIndex, 1) << "no level number: the first level";
-    bare->Init({99});
+    // One past the last level: whatever the game's total grows to, no level has this number.
+    const int missing = testing_support::ReadLevelTotals().endless + 1;
+    const std::string missingTyped = std::to_string(missing);
+    bare->Init({missing});
     EXPECT_EQ(Gameplay().curLevelIndex, 1) << "a level that does not exist: the first level";
     bare->Init({5});
     rig.tw.Step();
@@ -418,7 +421,7 @@ TEST_F(GameplayScreenTest, ABareScreenPlaysWithoutAnyOfItsPartsAndGoesToTypedLev
     };
     const Case cases[] = {{"7", 7},   {" 9 ", 9}, {"+3", 3},          {"", 0},
                           {"abc", 0}, {"4x", 0},  {"2.5", 0},         {"-1", 0},
-                          {"+-2", 0}, {"0", 0},   {"99999999999", 0}, {"99", 0}};
+                          {"+-2", 0}, {"0", 0},   {"99999999999", 0}, {missingTyped.c_str(), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
         const int before = Gameplay().curLevelIndex;
