@@ -162,27 +162,35 @@ void Renderer::Impl::Collect(const Node& node, float alpha, SDL_Rect clip, size_
         batches[batch].items.push_back({nullptr, alpha, {}, DrawItem::Kind::MaskEnd});
 }
 
-// Whether `item` is a plain opaque rectangle over the whole canvas; its colour goes to
-// `colour` when it is.
-bool Renderer::Impl::CoversCanvas(const DrawItem& item, const SDL_Rect& canvas,
-                                  SDL_Color& colour) const {
+// The colour of `item` when it is a plain upright rectangle over the whole canvas (a screen's
+// opaque page, a popup's see-through backdrop); nothing when it is any other piece.
+std::optional<SDL_Color> Renderer::Impl::PageColour(const DrawItem& item,
+                                                    const SDL_Rect& canvas) const {
+    if (item.kind != DrawItem::Kind::Draw) return std::nullopt;
     const auto* image = dynamic_cast<const Image*>(item.component);
-    if (!image || ShapeFromSprite(image->sprite) != ShapeKind::Rect) return false;
-    if (image->type == ImageType::Filled && !(image->fillAmount >= 1)) return false;
+    if (!image || ShapeFromSprite(image->sprite) != ShapeKind::Rect) return std::nullopt;
+    if (image->type == ImageType::Filled && !(image->fillAmount >= 1)) return std::nullopt;
     Color c = image->color;
     c.a *= item.alpha;
-    const SDL_Color sdlColour = ToSdl(c);
-    if (sdlColour.a != 255) return false;
     const Node& node = image->GetNode();
     const Affine2 m = worldToPixel * node.LocalToWorld();
-    if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d < 0)) return false;
+    if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d < 0)) return std::nullopt;
     const SDL_Rect box = Bounds(node);
     const auto holds = [&canvas](const SDL_Rect& r) {
         return r.x <= canvas.x && r.y <= canvas.y && r.x + r.w >= canvas.x + canvas.w &&
                r.y + r.h >= canvas.y + canvas.h;
     };
-    if (!holds(box) || !holds(item.clip)) return false;
-    colour = sdlColour;
+    if (!holds(box) || !holds(item.clip)) return std::nullopt;
+    return ToSdl(c);
+}
+
+// Whether `item` is a plain opaque rectangle over the whole canvas; its colour goes to
+// `colour` when it is.
+bool Renderer::Impl::CoversCanvas(const DrawItem& item, const SDL_Rect& canvas,
+                                  SDL_Color& colour) const {
+    const std::optional<SDL_Color> page = PageColour(item, canvas);
+    if (!page || page->a != 255) return false;
+    colour = *page;
     return true;
 }
 

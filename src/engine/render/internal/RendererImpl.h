@@ -20,6 +20,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -404,6 +405,7 @@ struct Renderer::Impl {
     void DrawItemNow(World& world, const DrawItem& item);
     SDL_Rect Bounds(const Node& node) const;
     void Collect(const Node& node, float alpha, SDL_Rect clip, size_t batch);
+    std::optional<SDL_Color> PageColour(const DrawItem& item, const SDL_Rect& canvas) const;
     bool CoversCanvas(const DrawItem& item, const SDL_Rect& canvas, SDL_Color& colour) const;
     void Evict();
 

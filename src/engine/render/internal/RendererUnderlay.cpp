@@ -30,23 +30,8 @@ void Write(std::vector<uint8_t>& out, const std::vector<Vec2>& points) {
 
 // A plain see-through rectangle over the whole canvas: a popup's backdrop.
 bool Renderer::Impl::IsBackdrop(const DrawItem& item, const SDL_Rect& canvas) const {
-    if (item.kind != DrawItem::Kind::Draw) return false;
-    const auto* image = dynamic_cast<const Image*>(item.component);
-    if (!image || ShapeFromSprite(image->sprite) != ShapeKind::Rect) return false;
-    if (image->type == ImageType::Filled && !(image->fillAmount >= 1)) return false;
-    Color c = image->color;
-    c.a *= item.alpha;
-    const uint8_t alpha = ToSdl(c).a;
-    if (alpha == 0 || alpha == 255) return false;
-    const Node& node = image->GetNode();
-    const Affine2 m = worldToPixel * node.LocalToWorld();
-    if (m.b != 0 || m.c != 0 || !(m.a > 0) || !(m.d < 0)) return false;
-    const SDL_Rect box = Bounds(node);
-    const auto holds = [&canvas](const SDL_Rect& r) {
-        return r.x <= canvas.x && r.y <= canvas.y && r.x + r.w >= canvas.x + canvas.w &&
-               r.y + r.h >= canvas.y + canvas.h;
-    };
-    return holds(box) && holds(item.clip);
+    const std::optional<SDL_Color> page = PageColour(item, canvas);
+    return page && page->a != 0 && page->a != 255;
 }
 
 // Everything the drawing of `item` reads, appended to the frame's signature.
