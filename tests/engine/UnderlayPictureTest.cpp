@@ -1,5 +1,5 @@
-// The screen under a popup's backdrop kept as one picture while it holds still: kept once it
-// does, drawn again the very frame anything beneath changes, and freed when the popup goes. Each
+// What a screen draws first kept as one picture while it holds still, under a popup's backdrop
+// or with no popup up: kept once it does, drawn again the very frame anything in it changes. Each
 // frame is checked against a renderer that keeps nothing, on both ways of drawing (straight into
 // the pixels, and through SDL with a render target).
 
@@ -190,24 +190,86 @@ TEST(UnderlayPictureTest, AChangeBeneathIsDrawnTheVeryFrameItHappens) {
         }
 }
 
-TEST(UnderlayPictureTest, KeptOnlyWhileAPopupIsUpAndFreedWhenItGoes) {
+// Two more still pieces between the text and the bar, so that the screen draws, after its
+// ground, four pieces before its bar: as many as a screen with no popup must hold still to be
+// kept.
+void AddBadges(UnderlayRig& rig) {
+    for (const float x : {-300.0f, 300.0f}) {
+        Node* badge = rig.tw->CreateNode("Badge", rig.screen);
+        badge->Layout().sizeDelta = {120, 120};
+        badge->Layout().anchoredPosition = {x, -700};
+        badge->AddComponent<Image>()->color = {0.3f, 0.7f, 0.3f, 1};
+    }
+    rig.bar->SetSiblingIndex(static_cast<int>(rig.screen->ChildCount()) - 1);
+}
+
+// With no popup up, a still screen is kept too; a popup opening over it or going is drawn the
+// very frame it does, and the screen is kept again once it holds still.
+TEST(UnderlayPictureTest, AStillScreenIsKeptWithOrWithoutAPopup) {
     for (const bool blendOnCpu : {true, false}) {
         SCOPED_TRACE(WayOfDrawing(blendOnCpu));
         UnderlayRig rig(blendOnCpu);
         ASSERT_TRUE(rig.Ok());
         rig.popup->SetActive(false);
+        AddBadges(rig);
         for (int i = 0; i < 4; ++i) rig.Frame();
-        EXPECT_EQ(rig.KeptBytes(), 0u) << "no popup, nothing kept";
+        EXPECT_GT(rig.KeptBytes(), 0u) << "a still screen, no popup";
+        EXPECT_EQ(DifferentPixels(rig.Frame(), rig.Fresh()), 0) << "the kept screen";
 
         rig.popup->SetActive(true);
+        EXPECT_EQ(DifferentPixels(rig.Frame(), rig.Fresh()), 0) << "the frame the popup opens";
         for (int i = 0; i < 4; ++i) rig.Frame();
-        EXPECT_GT(rig.KeptBytes(), 0u);
+        EXPECT_GT(rig.KeptBytes(), 0u) << "under the popup";
 
         rig.popup->SetActive(false);
-        const engine::PixelImage closed = rig.Frame();
-        EXPECT_EQ(rig.KeptBytes(), 0u) << "freed the frame the popup goes";
-        EXPECT_EQ(DifferentPixels(closed, rig.Fresh()), 0);
+        EXPECT_EQ(DifferentPixels(rig.Frame(), rig.Fresh()), 0) << "the frame the popup goes";
+        for (int i = 0; i < 4; ++i) rig.Frame();
+        EXPECT_GT(rig.KeptBytes(), 0u) << "kept again";
+        EXPECT_EQ(DifferentPixels(rig.Frame(), rig.Fresh()), 0) << "the screen kept again";
     }
+}
+
+// With no popup up, only what holds still before the first moving piece is kept, and only when
+// it is more than the first few pieces: a screen whose ground changes keeps nothing.
+TEST(UnderlayPictureTest, WithNoPopupOnlyTheStillPiecesBeforeTheFirstMovingOneAreKept) {
+    struct Case {
+        const char* name;
+        std::function<void(UnderlayRig&, int)> move;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the last piece moves",
+         [](UnderlayRig& r, int i) {
+             r.bar->Layout().anchoredPosition = {static_cast<float>(10 * i), -500};
+         },
+         true},
+        {"the ground changes",
+         [](UnderlayRig& r, int i) {
+             r.background->color = {0.5f + 0.05f * static_cast<float>(i), 0.85f, 0.7f, 1};
+         },
+         false},
+        {"the second piece moves",
+         [](UnderlayRig& r, int i) {
+             r.card->Layout().anchoredPosition = {static_cast<float>(10 * i), 400};
+         },
+         false},
+    };
+    for (const bool blendOnCpu : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + WayOfDrawing(blendOnCpu));
+            UnderlayRig rig(blendOnCpu);
+            ASSERT_TRUE(rig.Ok());
+            rig.popup->SetActive(false);
+            AddBadges(rig);
+            for (int i = 0; i < 8; ++i) {
+                c.move(rig, i);
+                const engine::PixelImage frame = rig.Frame();
+                if (i >= 4) {
+                    EXPECT_EQ(rig.KeptBytes() > 0, c.kept) << "frame " << i;
+                }
+                EXPECT_EQ(DifferentPixels(frame, rig.Fresh()), 0) << "frame " << i;
+            }
+        }
 }
 
 // While the popup is up for long, the pictures of the shapes beneath are kept: the frame it

@@ -88,7 +88,8 @@ class Renderer {
     // Pictures of shapes kept for the frames to come, and their bytes.
     size_t CachedShapePictures() const;
     size_t CachedShapeBytes() const;
-    // The bytes of the picture kept of what lies under a popup's backdrop: 0 while none is.
+    // The bytes of the picture kept of what a screen draws first (all that lies under a popup's
+    // backdrop, or a still screen's first pieces): 0 while none is.
     size_t KeptUnderlayBytes() const;
 
     // Draw calls the last frame sent to SDL (pieces drawn from one atlas page in a row are

@@ -183,6 +183,8 @@ struct ItemPlace {
 
 // Frames after the first in a row with the same items before a picture of them is made.
 inline constexpr size_t kUnderlaySteadyFrames = 2;
+// With no popup up, the fewest leading items worth keeping as one picture.
+inline constexpr size_t kLeastKeptItems = 4;
 
 // What lies under a popup's backdrop (the backdrop too), kept as one picture while it holds
 // still. Whether it holds still is known from its signature: every drawn item's component, its
@@ -197,7 +199,7 @@ struct Underlay {
     std::vector<size_t> lastEnds;  // where each of its items ends in it
     // Of the last frames, how many leading items each had the same as the frame before it.
     std::array<size_t, kUnderlaySteadyFrames> sameRun{};
-    uint64_t frames = 0;  // frames with a backdrop in a row
+    uint64_t frames = 0;  // frames in a row that were weighed
     bool kept = false;
     // A software renderer drawing into its own surface keeps the surface's pixels; any other
     // renderer a render target at the output's size.
@@ -418,6 +420,7 @@ struct Renderer::Impl {
     bool BeginUnderlay();
     void KeepUnderlay(bool intoTarget);
     bool CopyUnderlay();
+    void ReleaseUnderlayPicture();  // lets the picture go, keeps what was learnt of the frames
     void FreeUnderlay();
 
     // Pictures, fonts, the emoji atlas and render targets, read and kept (RendererAssets.cpp)

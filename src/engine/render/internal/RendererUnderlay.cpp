@@ -1,6 +1,7 @@
-// The screen under a popup's backdrop kept as one picture while it holds still: the home screen
-// under the lucky wheel costs one copy a frame instead of its glow, its lamp, its buttons and
-// the backdrop laid over them.
+// What a screen draws first, kept as one picture while it holds still: the home screen under
+// the lucky wheel costs one copy a frame instead of its glow, its lamp, its buttons and the
+// backdrop laid over them, and a level under the tutorial hand or the confetti of a win one copy
+// instead of its whole scene.
 #include <cstring>
 
 #include "engine/render/internal/RendererImpl.h"
@@ -101,11 +102,12 @@ void Renderer::Impl::Sign(World& world, const DrawItem& item) {
     }
 }
 
-// What the frame does with what lies under the last popup backdrop among the items from `from`
-// on: nothing (there is none), draw it (it changed), draw it and keep it (it held still), or
-// copy the kept picture. What the picture holds runs on past the backdrop as far as the items
-// hold still (a popup's card and title, the rim of a turning wheel): up to the first item that
-// changed in the last frames. `end` is the place just after what the picture holds.
+// What the frame does with its first items from `from` on: nothing (a frame with an erase mask),
+// draw them (they changed), draw them and keep them (they held still), or copy the kept picture.
+// The picture holds the items up to the first one that changed in the last frames: under a
+// popup at least everything up to its backdrop (and on past it as far as the popup's card and
+// title, the rim of a turning wheel, hold still), else at least the first few items, since a
+// copy of the whole output costs about what drawing one full-page piece does.
 Renderer::Impl::UnderlayUse Renderer::Impl::PlanUnderlay(World& world, const SDL_Rect& canvas,
                                                          SDL_Color ground, ItemPlace from,
                                                          ItemPlace& end) {
@@ -121,10 +123,11 @@ Renderer::Impl::UnderlayUse Renderer::Impl::PlanUnderlay(World& world, const SDL
                 if (IsBackdrop(items[i], canvas)) backdropItems = places.size();
             }
         }
-    if (backdropItems == 0) {
+    if (places.empty()) {
         FreeUnderlay();
         return UnderlayUse::None;
     }
+    const size_t least = backdropItems > 0 ? backdropItems : kLeastKeptItems;
     // The place after the first `count` items.
     const auto placeAfter = [&](size_t count) {
         if (count < places.size()) return places[count];
@@ -171,7 +174,11 @@ Renderer::Impl::UnderlayUse Renderer::Impl::PlanUnderlay(World& world, const SDL
     if (underlay.frames < kUnderlaySteadyFrames) still = 0;
     underlay.last.swap(signature);
     underlay.lastEnds.swap(itemEnds);
-    if (still < backdropItems) return UnderlayUse::Draw;
+    if (still < least) {
+        // Nothing worth keeping: a screen that moves all over lets its picture go.
+        if (backdropItems == 0) ReleaseUnderlayPicture();
+        return UnderlayUse::Draw;
+    }
     underlay.items = still;
     end = placeAfter(still);
     return UnderlayUse::Make;
@@ -254,6 +261,15 @@ bool Renderer::Impl::CopyUnderlay() {
     for (const auto& key : underlay.fontKeys)
         if (auto it = fonts.find(key); it != fonts.end()) it->second.lastUsed = frame;
     return true;
+}
+
+void Renderer::Impl::ReleaseUnderlayPicture() {
+    Destroy(underlay.target);
+    underlay.kept = false;
+    std::vector<uint32_t>().swap(underlay.pixels);
+    underlay.shapeKeys.clear();
+    underlay.textKeys.clear();
+    underlay.fontKeys.clear();
 }
 
 void Renderer::Impl::FreeUnderlay() {
